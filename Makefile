@@ -1,0 +1,47 @@
+# Two entry points: `make demo` and `make test`. Both install what is missing,
+# configure and build; a second run reuses the build and ccache.
+
+BUILD_DIR  ?= build
+JOBS       ?= 2
+CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# Concurrency-heavy tests that also run under ThreadSanitizer and AddressSanitizer.
+SANITIZER_TESTS ?= test_processor
+
+.PHONY: all deps configure build demo install test test-release test-sanitizers test-tsan test-asan bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+install: build
+	@bash tools/install.sh $(BUILD_DIR)
+
+demo: install
+	@bash tools/demo.sh $(BUILD_DIR)
+
+test: test-release test-sanitizers
+
+test-release: build
+	@cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+test-sanitizers: test-tsan test-asan
+
+test-tsan: deps
+	@bash tools/run-sanitizer-tests.sh thread build-tsan $(JOBS) $(SANITIZER_TESTS)
+
+test-asan: deps
+	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(SANITIZER_TESTS)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+clean:
+	@rm -rf $(BUILD_DIR) build-tsan build-asan

@@ -1,0 +1,136 @@
+#include "presets/PresetCodec.h"
+
+#include "presets/ValueTreeBytes.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstring>
+
+PresetEncodeResult encodePreset (const std::vector<double>& table, const juce::String& artistName)
+{
+    PresetEncodeResult result;
+
+    if (table.size() != (size_t) presetTableSize)
+    {
+        result.error = "Base layer size mismatch: expected " + juce::String (presetTableSize)
+                     + ", got " + juce::String ((juce::int64) table.size());
+        return result;
+    }
+
+    juce::MemoryBlock compressed;
+    {
+        juce::MemoryOutputStream compressedStream (compressed, false);
+        juce::GZIPCompressorOutputStream zlib (compressedStream, 9);
+
+        for (double value : table)
+            zlib.writeFloat ((float) value); // little-endian on every platform
+
+        zlib.flush();
+    }
+
+    juce::ValueTree root ("Preset");
+    root.setProperty ("formatVersion", 5, nullptr);
+
+    juce::ValueTree metadata ("metadata");
+    metadata.setProperty ("name", juce::String(), nullptr);
+    metadata.setProperty ("artist", artistName, nullptr);
+    metadata.setProperty ("tags", juce::String(), nullptr);
+    metadata.setProperty ("description", juce::String(), nullptr);
+    root.appendChild (metadata, nullptr);
+
+    juce::ValueTree transferFunction ("transferFunction");
+    transferFunction.setProperty ("tableSize", presetTableSize, nullptr);
+
+    juce::ValueTree baseLayer ("baseLayer");
+    baseLayer.setProperty ("compression", "zlib", nullptr);
+    baseLayer.setProperty ("dataF32", juce::var (std::move (compressed)), nullptr);
+    transferFunction.appendChild (baseLayer, nullptr);
+    root.appendChild (transferFunction, nullptr);
+
+    juce::MemoryOutputStream out (result.data, false);
+    root.writeToStream (out);
+    out.flush();
+    result.ok = true;
+    return result;
+}
+
+namespace
+{
+    DecodedPreset fail (const juce::String& message)
+    {
+        DecodedPreset decoded;
+        decoded.error = message;
+        return decoded;
+    }
+}
+
+DecodedPreset decodePreset (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return fail ("the file is empty");
+
+    if (! isWellFormedValueTree (data, size))
+        return fail ("not a preset file (the data is not a complete value tree)");
+
+    const auto root = juce::ValueTree::readFromData (data, size);
+
+    if (! root.hasType ("Preset"))
+        return fail ("not a preset file (the root is \"" + root.getType().toString() + "\", not \"Preset\")");
+
+    DecodedPreset decoded;
+    const auto& version = root.getProperty ("formatVersion");
+    if (! version.isInt() && ! version.isInt64())
+        return fail ("\"formatVersion\" is missing or not an integer");
+    decoded.formatVersion = (int) version;
+
+    const auto metadata = root.getChildWithName ("metadata");
+    if (! metadata.isValid())
+        return fail ("the \"metadata\" section is missing");
+
+    decoded.name = metadata.getProperty ("name").toString();
+    decoded.artist = metadata.getProperty ("artist").toString();
+    decoded.tags = metadata.getProperty ("tags").toString();
+    decoded.description = metadata.getProperty ("description").toString();
+
+    const auto transferFunction = root.getChildWithName ("transferFunction");
+    if (! transferFunction.isValid())
+        return fail ("the \"transferFunction\" section is missing");
+
+    const auto& tableSizeVar = transferFunction.getProperty ("tableSize");
+    if (! tableSizeVar.isInt() || (int) tableSizeVar != presetTableSize)
+        return fail ("\"tableSize\" must be the integer " + juce::String (presetTableSize));
+    decoded.tableSize = presetTableSize;
+
+    const auto baseLayer = transferFunction.getChildWithName ("baseLayer");
+    if (! baseLayer.isValid())
+        return fail ("the \"baseLayer\" section is missing");
+
+    if (baseLayer.getProperty ("compression").toString() != "zlib")
+        return fail ("\"compression\" must be \"zlib\"");
+
+    const auto* compressed = baseLayer.getProperty ("dataF32").getBinaryData();
+    if (compressed == nullptr || compressed->isEmpty())
+        return fail ("\"dataF32\" is missing or not binary data");
+
+    const size_t expectedBytes = (size_t) presetTableSize * sizeof (float);
+    juce::MemoryBlock inflated;
+    {
+        juce::MemoryInputStream source (*compressed, false);
+        juce::GZIPDecompressorInputStream zlib (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        // One byte more than needed tells a longer stream from an exact one.
+        inflated.setSize (expectedBytes + 1);
+        const int got = zlib.read (inflated.getData(), (int) inflated.getSize());
+
+        if (got != (int) expectedBytes)
+            return fail ("\"dataF32\" does not inflate to " + juce::String ((int) expectedBytes) + " bytes (got "
+                         + juce::String (juce::jmax (0, got)) + ")");
+    }
+
+    decoded.table.resize ((size_t) presetTableSize);
+    juce::MemoryInputStream floats (inflated.getData(), expectedBytes, false);
+    for (auto& value : decoded.table)
+        value = floats.readFloat();
+
+    decoded.ok = true;
+    return decoded;
+}

@@ -1,0 +1,134 @@
+#include "processor/CaptureRingBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+CaptureRingBuffer::CaptureRingBuffer()
+    : xHistory (new Slot[(size_t) defaultCapacity]),
+      yHistory (new Slot[(size_t) defaultCapacity]),
+      lastGoodX (new double[(size_t) defaultCapacity]()),
+      lastGoodY (new double[(size_t) defaultCapacity]())
+{
+    for (int i = 0; i < capacity; ++i)
+    {
+        xHistory[(size_t) i].store (0.0, std::memory_order_relaxed);
+        yHistory[(size_t) i].store (0.0, std::memory_order_relaxed);
+    }
+}
+
+void CaptureRingBuffer::writeBlock (const double* x, const double* y, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    // Orders the odd counter before the slot stores, as a reader sees them.
+    std::atomic_thread_fence (std::memory_order_release);
+
+    int index = writeIndex.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        xHistory[(size_t) index].store (x[i], std::memory_order_relaxed);
+        yHistory[(size_t) index].store (y[i], std::memory_order_relaxed);
+        if (++index == capacity)
+            index = 0;
+    }
+
+    writeIndex.store (index, std::memory_order_relaxed);
+    totalWritten.fetch_add (numSamples, std::memory_order_relaxed);
+    sequence.store (s + 2, std::memory_order_release);
+}
+
+void CaptureRingBuffer::writeSample (double x, double y) noexcept
+{
+    writeBlock (&x, &y, 1);
+}
+
+bool CaptureRingBuffer::copyIfConsistent (double* outX, double* outY, int n) noexcept
+{
+    const auto s1 = sequence.load (std::memory_order_acquire);
+
+    if ((s1 & 1u) != 0)
+        return false;
+
+    const int start = (capacity - n + writeIndex.load (std::memory_order_relaxed)) % capacity;
+    const int first = std::min (n, capacity - start);
+
+    for (int i = 0; i < first; ++i)
+    {
+        outX[i] = xHistory[(size_t) (start + i)].load (std::memory_order_relaxed);
+        outY[i] = yHistory[(size_t) (start + i)].load (std::memory_order_relaxed);
+    }
+
+    for (int i = first; i < n; ++i)
+    {
+        outX[i] = xHistory[(size_t) (i - first)].load (std::memory_order_relaxed);
+        outY[i] = yHistory[(size_t) (i - first)].load (std::memory_order_relaxed);
+    }
+
+    // The slot loads must complete before the counter is read again.
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return sequence.load (std::memory_order_relaxed) == s1;
+}
+
+void CaptureRingBuffer::copyFromLastGood (double* outX, double* outY, int n, bool zeroFillMissing) const noexcept
+{
+    const int m = zeroFillMissing ? std::min (n, lastGoodCount.load (std::memory_order_relaxed)) : n;
+    std::memcpy (outX, lastGoodX.get(), sizeof (double) * (size_t) m);
+    std::memcpy (outY, lastGoodY.get(), sizeof (double) * (size_t) m);
+    std::fill (outX + m, outX + n, 0.0);
+    std::fill (outY + m, outY + n, 0.0);
+}
+
+void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
+{
+    if (outX == nullptr || outY == nullptr || n <= 0)
+        return;
+
+    n = std::min (n, capacity);
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if ((sequence.load (std::memory_order_acquire) & 1u) != 0)
+        {
+            if (lastGoodCount.load (std::memory_order_relaxed) >= n)
+            {
+                copyFromLastGood (outX, outY, n, false);
+                return;
+            }
+            continue;
+        }
+
+        if (copyIfConsistent (outX, outY, n))
+        {
+            std::memcpy (lastGoodX.get(), outX, sizeof (double) * (size_t) n);
+            std::memcpy (lastGoodY.get(), outY, sizeof (double) * (size_t) n);
+            lastGoodCount.store (n, std::memory_order_relaxed);
+            return;
+        }
+    }
+
+    copyFromLastGood (outX, outY, n, true);
+}
+
+void CaptureRingBuffer::reset() noexcept
+{
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        xHistory[(size_t) i].store (0.0, std::memory_order_relaxed);
+        yHistory[(size_t) i].store (0.0, std::memory_order_relaxed);
+    }
+
+    writeIndex.store (0, std::memory_order_relaxed);
+    totalWritten.store (0, std::memory_order_relaxed);
+    std::fill (lastGoodX.get(), lastGoodX.get() + capacity, 0.0);
+    std::fill (lastGoodY.get(), lastGoodY.get() + capacity, 0.0);
+    lastGoodCount.store (0, std::memory_order_relaxed);
+    sequence.store (s + 2, std::memory_order_release);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The newest 131072 X/Y sample pairs. One lock-free writer (the audio thread);
+// readers on the message thread detect torn copies through a sequence counter.
+class CaptureRingBuffer
+{
+public:
+    static constexpr int defaultCapacity = 1 << 17;
+
+    CaptureRingBuffer();
+
+    // Audio thread.
+    void writeBlock (const double* x, const double* y, int numSamples) noexcept;
+    void writeSample (double x, double y) noexcept;
+
+    // Message thread: the newest numSamples pairs, oldest first.
+    void snapshot (double* outX, double* outY, int numSamples) noexcept;
+
+    // Must not overlap a write (hosts never call prepareToPlay during processBlock).
+    void reset() noexcept;
+
+    int64_t getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
+    int getCapacity() const noexcept { return capacity; }
+
+private:
+    // Slots are relaxed atomics: a reader may overlap the writer, and the sequence
+    // check discards such a copy, but the overlap itself must not be a data race.
+    using Slot = std::atomic<double>;
+
+    bool copyIfConsistent (double* outX, double* outY, int numSamples) noexcept;
+    void copyFromLastGood (double* outX, double* outY, int numSamples, bool zeroFillMissing) const noexcept;
+
+    std::unique_ptr<Slot[]> xHistory;
+    std::unique_ptr<Slot[]> yHistory;
+    std::atomic<uint64_t> sequence { 0 };
+    std::atomic<int> writeIndex { 0 };
+    std::atomic<int64_t> totalWritten { 0 };
+    const int capacity = defaultCapacity;
+    std::unique_ptr<double[]> lastGoodX;
+    std::unique_ptr<double[]> lastGoodY;
+    std::atomic<int> lastGoodCount { 0 };
+};

@@ -1,0 +1,207 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/PlatformFolders.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
+#include "presets/PresetLibrary.h"
+#include "presets/ValueTreeBytes.h"
+
+namespace
+{
+    juce::File presetFolderUnder (const juce::File& base)
+    {
+        return base.getChildFile ("Veltrane").getChildFile ("Transfer Functions");
+    }
+}
+
+PluginAudioProcessor::PluginAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout()),
+      transferFunction ((size_t) tableSize)
+{
+    for (int i = 0; i < tableSize; ++i)
+        transferFunction[(size_t) i].store (tableMinX + (tableMaxX - tableMinX) * i / (tableSize - 1));
+
+    aliveToken = std::make_shared<std::atomic<bool>> (true);
+
+    presetLibrary = std::make_unique<PresetLibrary> (presetFolderUnder (platform::commonApplicationDataFolder()),
+                                                     presetFolderUnder (platform::userApplicationDataFolder()),
+                                                     "tfunc",
+                                                     [this] (juce::MemoryBlock& block) { serialiseTransferFunction (block); });
+}
+
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    aliveToken->store (false);
+
+    if (fitThread.joinable())
+        fitThread.join();
+
+    aliveToken.reset();
+}
+
+const juce::String PluginAudioProcessor::getName() const { return "Tarnwell Probe"; }
+
+void PluginAudioProcessor::prepareToPlay (double, int)
+{
+    captureRing.reset();
+}
+
+void PluginAudioProcessor::releaseResources() {}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    auto mainInput = getBusBuffer (buffer, true, 0);
+    const int numSamples = mainInput.getNumSamples();
+    bool connected = false;
+
+    if (getBusCount (true) >= 2)
+    {
+        auto sidechain = getBusBuffer (buffer, true, 1);
+
+        if (sidechain.getNumChannels() > 0 && mainInput.getNumChannels() > 0)
+        {
+            captureRing.writeBlock (sidechain.getReadPointer (0), mainInput.getReadPointer (0), numSamples);
+            connected = true;
+        }
+    }
+
+    if (! connected && mainInput.getNumChannels() > 0)
+    {
+        const double* y = mainInput.getReadPointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            captureRing.writeSample (0.0, y[i]);
+    }
+
+    sidechainConnected.store (connected, std::memory_order_relaxed);
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    doubleBuffer.setSize (numChannels, numSamples, false, false, true);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* src = buffer.getReadPointer (ch);
+        double* dst = doubleBuffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            dst[i] = (double) src[i];
+    }
+
+    processBlock (doubleBuffer, midi);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const double* src = doubleBuffer.getReadPointer (ch);
+        float* dst = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            dst[i] = (float) src[i];
+    }
+}
+
+bool PluginAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double PluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginAudioProcessor::acceptsMidi() const { return false; }
+bool PluginAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PluginAudioProcessor::hasEditor() const { return true; }
+int PluginAudioProcessor::getNumPrograms() { return 1; }
+int PluginAudioProcessor::getCurrentProgram() { return 0; }
+void PluginAudioProcessor::setCurrentProgram (int) {}
+
+const juce::String PluginAudioProcessor::getProgramName (int)
+{
+    // A VST3 program list whose program has no name fails host validation.
+    return "Default";
+}
+
+void PluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, true);
+    parameters.copyState().writeToStream (stream);
+}
+
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // JUCE's reader trusts the counts in the bytes (a forged child count reserves
+    // gigabytes) and accepts a truncated tree as a partial one; check first.
+    if (data == nullptr || sizeInBytes <= 0 || ! isWellFormedValueTree (data, (size_t) sizeInBytes))
+        return;
+
+    auto tree = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+
+    if (tree.isValid())
+        parameters.replaceState (tree);
+}
+
+bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOut = layouts.getMainOutputChannelSet();
+
+    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.getMainInputChannelSet() != mainOut)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.getChannelSet (true, 1);
+        if (sidechain.size() > 0 && sidechain != layouts.getMainInputChannelSet())
+            return false;
+    }
+
+    return true;
+}
+
+bool PluginAudioProcessor::isCaptureComplete() const
+{
+    return captureRing.getTotalWritten() >= ParameterChoices::captureLength (parameters);
+}
+
+void PluginAudioProcessor::writeSmoothedBinsToTransferFunction (const std::vector<double>& values)
+{
+    const size_t count = std::min (values.size(), (size_t) tableSize);
+
+    for (size_t i = 0; i < count; ++i)
+        transferFunction[i].exchange (values[i]);
+
+    if (onTransferFunctionChanged)
+        juce::MessageManager::callAsync ([callback = onTransferFunctionChanged] { callback(); });
+}
+
+void PluginAudioProcessor::serialiseTransferFunction (juce::MemoryBlock& destination)
+{
+    destination.reset();
+
+    std::vector<double> values ((size_t) presetTableSize, 0.0);
+    for (int i = 0; i < presetTableSize && i < tableSize; ++i)
+        values[(size_t) i] = transferFunction[(size_t) i].load();
+
+    auto encoded = encodePreset (values, getArtistName());
+
+    if (encoded.ok)
+        destination = std::move (encoded.data);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginAudioProcessor();
+}

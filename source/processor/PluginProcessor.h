@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/CaptureRingBuffer.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class PresetLibrary;
+
+// Sits after a device under test: the main input carries the device's output (Y),
+// the sidechain its input (X). Audio passes through untouched; the pairs are captured
+// and, on request, fitted into a transfer-function table.
+class PluginAudioProcessor : public juce::AudioProcessor
+{
+public:
+    PluginAudioProcessor();
+    ~PluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    // Capture (audio thread writes, message thread reads).
+    bool isCaptureComplete() const;
+
+    // Transfer-function table and refit (message thread).
+    void captureSnapshotAndRefit();
+    void refitTransferFunction();
+    void writeSmoothedBinsToTransferFunction (const std::vector<double>& values);
+    void serialiseTransferFunction (juce::MemoryBlock& destination);
+
+    // Declared before `parameters`, which keeps a pointer to it for its whole life.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<PresetLibrary> presetLibrary;
+    CaptureRingBuffer captureRing;
+    const int tableSize = 16384;
+    const double tableMinX = -1.0;
+    const double tableMaxX = 1.0;
+    std::vector<std::atomic<double>> transferFunction;
+    std::function<void()> onTransferFunctionChanged;
+    // Written once per block by the audio thread, polled by the editor's timer.
+    std::atomic<bool> sidechainConnected { false };
+
+private:
+    juce::AudioBuffer<double> doubleBuffer;
+
+public:
+    std::vector<double> frozenX, frozenY;
+    std::vector<double> lastRawTable;
+    bool hasRawTable = false;
+
+private:
+    struct FitResult;
+    static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
+                              std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode);
+    void handOffFitResult (FitResult&& result);
+
+    std::thread fitThread;
+    std::atomic<bool> fitInProgress { false };
+    bool refitQueued = false;
+    std::shared_ptr<std::atomic<bool>> aliveToken;
+
+public:
+    // For tests and the editor: whether an estimate is running.
+    bool isFitInProgress() const noexcept { return fitInProgress.load(); }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
+};
