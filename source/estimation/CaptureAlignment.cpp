@@ -1,0 +1,80 @@
+#include "estimation/CaptureAlignment.h"
+
+#include <algorithm>
+#include <cmath>
+
+void applyFractionalDelay (std::vector<double>& v, double t)
+{
+    if (! (t > 1e-9))
+        return;
+
+    const std::size_t n = v.size();
+    if (n < 5)
+        return; // only end values, which stay as they are
+
+    std::vector<double> w (v);
+    const double t2 = t * t, t3 = t2 * t;
+    for (std::size_t i = 2; i + 2 < n; ++i)
+    {
+        const double a = v[i - 1], b = v[i], c = v[i + 1], d = v[i + 2];
+        w[i] = 0.5 * (2.0 * b + (c - a) * t + (2.0 * a - 5.0 * b + 4.0 * c - d) * t2 + (3.0 * b - a - 3.0 * c + d) * t3);
+    }
+    v.swap (w);
+}
+
+AlignedCapture alignFrozenCapture (const std::vector<double>& frozenX,
+                                   const std::vector<double>& frozenY,
+                                   std::size_t captureLength,
+                                   double latencyX,
+                                   double latencyY)
+{
+    AlignedCapture result;
+    if (frozenX.size() != frozenY.size() || ! std::isfinite (latencyX) || ! std::isfinite (latencyY))
+        return result;
+
+    const std::size_t size = frozenX.size();
+    const std::size_t n0 = std::min (captureLength, size);
+    const double lx = std::max (latencyX, 0.0);
+    const double ly = std::max (latencyY, 0.0);
+
+    const double h = std::ceil (std::max (lx, ly));
+    if (h >= static_cast<double> (n0))
+        return result;
+    const auto whole = static_cast<std::size_t> (h);
+
+    const double offsetX = h - lx, offsetY = h - ly;
+    const double fracX = offsetX - std::floor (offsetX);
+    const double fracY = offsetY - std::floor (offsetY);
+    const auto indexX = static_cast<std::size_t> (std::floor (offsetX));
+    const auto indexY = static_cast<std::size_t> (std::floor (offsetY));
+
+    const std::size_t margin = (fracX > 1e-9 || fracY > 1e-9) ? 2 : 0;
+    if (n0 < margin + whole + 1)
+        return result;
+    const std::size_t n = n0 - margin - whole;
+    const std::size_t start = size - n0;
+
+    result.x.assign (frozenX.begin() + static_cast<std::ptrdiff_t> (start + indexX),
+                     frozenX.begin() + static_cast<std::ptrdiff_t> (start + indexX + n));
+    result.y.assign (frozenY.begin() + static_cast<std::ptrdiff_t> (start + indexY),
+                     frozenY.begin() + static_cast<std::ptrdiff_t> (start + indexY + n));
+
+    if (margin == 2)
+    {
+        applyFractionalDelay (result.x, fracX);
+        applyFractionalDelay (result.y, fracY);
+        if (n <= 4)
+        {
+            result.x.clear();
+            result.y.clear();
+        }
+        else
+        {
+            result.x.erase (result.x.end() - 2, result.x.end());
+            result.x.erase (result.x.begin(), result.x.begin() + 2);
+            result.y.erase (result.y.end() - 2, result.y.end());
+            result.y.erase (result.y.begin(), result.y.begin() + 2);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "estimation/TransferFunctionEstimator.h"
+
+#include <cstdint>
+#include <vector>
+
+// "ODR": local linear regression on the grid with tricube weights (bandwidth 0.05 in
+// normalised x), refined by weighting every sample with 1 / (1 + s²), s being the slope of
+// the current estimate at that sample. The estimators read the pair list as the two
+// equal-length sequences x' and y'.
+
+struct LocalLinearFit
+{
+    std::vector<double> fit;        // 16384 entries, NaN where there is no fit
+    std::vector<int32_t> count;     // samples counted at each entry
+};
+
+// First pass; the bandwidth is clamped to [0.02, 0.5].
+LocalLinearFit fitLocalLinear (const std::vector<double>& x, const std::vector<double>& y, double bandwidth);
+
+// First pass plus up to five slope-weighted passes; NaN wherever the first pass had no fit.
+std::vector<double> refineOrthogonal (const std::vector<double>& x,
+                                      const std::vector<double>& y,
+                                      double bandwidth,
+                                      double tolerance);
+
+// Mean of the y' values falling into each grid bin, then completeTable.
+TransferFunctionEstimate estimateBinMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing);
+
+// refineOrthogonal (0.05, 0.0001), falling back to estimateBinMean when nothing fits.
+TransferFunctionEstimate estimateOdr (const std::vector<double>& x, const std::vector<double>& y, int smoothing);
+
+namespace estimation
+{
+// The pairs sorted by x (non-finite pairs dropped) and, for every grid entry j, the index of
+// the first sample with x >= x_j; cellStart[16384] is the first sample above +1.
+struct SortedSamples
+{
+    std::vector<double> x, y;
+    std::vector<int32_t> cellStart;
+};
+
+SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y);
+
+// Weighted sums of one grid entry's window, in the centred coordinate t = (x - x_k) / b, so
+// that the fit at x_k is the intercept. minX and maxX span the counted samples.
+struct WindowSums
+{
+    double sw = 0.0, swt = 0.0, swtt = 0.0, swy = 0.0, swty = 0.0;
+    int32_t count = 0;
+    double minX = 0.0, maxX = 0.0;
+};
+
+// Sums for all 16384 entries. Each sample counted gets the weight (1 - u³)³ / divisor, u =
+// |x - x_k| / b < 1, and is skipped when that weight is 1e-10 or less; divisors (one per
+// sorted sample) may be empty for plain tricube weights.
+std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& divisors);
+
+// The local linear fit at the window's centre from its sums; false when there is none.
+bool localLinearValue (const WindowSums& sums, double bandwidth, double& value);
+} // namespace estimation
