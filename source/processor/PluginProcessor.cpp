@@ -201,7 +201,3 @@ void PluginAudioProcessor::serialiseTransferFunction (juce::MemoryBlock& destina
         destination = std::move (encoded.data);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PluginAudioProcessor();
-}
