@@ -1,0 +1,173 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace ui_core
+{
+    // Look of the plot. The defaults are neutral placeholders; the editor applies its themed preset
+    // (visualizerStyle) right after construction.
+    struct WaveformVisualizerStyle
+    {
+        juce::Colour backgroundColour { 0xff121212 };
+        juce::Colour traceColour { 0xffe5533d };
+        float traceWidth = 2.0f;
+
+        bool glowEnabled = true;
+        float glowIntensity = 0.716f;   // 0..1
+        float glowWidthScale = 1.0f;    // factor on every glow layer width
+        float glowInnerAlpha = 0.8f;    // opacity of the narrowest glow layer
+        float glowBaseWidth = 1.0f;     // width multiple of the narrowest layer
+        float glowOuterAlpha = 0.1f;    // opacity of the widest layer
+        float glowMaxWidth = 24.0f;     // width multiple of the widest layer
+
+        juce::Colour coreColour { 0xfffdd0c8 };
+        float coreWidth = 1.0f;
+
+        juce::Colour secondTraceColour { 0xfffca04a };
+        juce::Colour secondCoreColour { 0xfffde0c0 };
+        float secondTraceWidth = 1.75f;
+        float secondTraceAlpha = 0.7f;
+
+        float insetLeft = 8.0f, insetRight = 8.0f, insetTop = 0.0f, insetBottom = 0.0f;
+
+        bool gridEnabled = true;
+        juce::Colour minorLineColour { 0xff474242 };
+        float minorLineAlpha = 0.05f;
+        int majorLineEvery = 2;
+        juce::Colour majorLineColour { 0xff474242 };
+        float majorLineAlpha = 0.1f;
+        juce::Colour centreLineColour { 0xff474242 };
+        float centreLineAlpha = 0.15f;
+
+        float cornerRadius = 6.0f;
+
+        bool marginFadeEnabled = true;
+        juce::Colour marginFadeColour { 0xff1a1919 };
+
+        bool vignetteEnabled = true;
+        float vignetteWidth = 8.0f;
+        float vignetteAlpha = 0.5f;
+
+        bool operator== (const WaveformVisualizerStyle& other) const noexcept;
+        bool operator!= (const WaveformVisualizerStyle& other) const noexcept { return ! operator== (other); }
+    };
+
+    // The editor's large plot: a curve through (x, y) points, or two traces over time, on a dark
+    // rounded panel with a fixed grid and an optional glow that keeps a fading history of the trace.
+    // It owns no data source; the editor pushes data and style into it. Message thread only.
+    class WaveformVisualizer : public juce::Component
+    {
+    public:
+        using PointList = std::vector<std::pair<double, double>>;
+
+        WaveformVisualizer();
+        ~WaveformVisualizer() override;
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        // Does nothing for an equal record; otherwise copies it, lays out and repaints.
+        void setStyle (const WaveformVisualizerStyle& newStyle);
+        const WaveformVisualizerStyle& getStyle() const noexcept { return style; }
+
+        // Point mode (the fitted table). Fewer than 2 points draw nothing and clear the main glow history.
+        void setPoints (PointList newPoints);
+        // Point mode for the live feed: also drops the time traces and both glow histories.
+        void setLivePoints (PointList newPoints);
+        // Time mode: X and Y traces, drawn only when both have the same length above 1.
+        void setTimeTraces (std::vector<float> newXTrace, std::vector<float> newYTrace);
+        // Multiplies the grid line opacities (the editor uses 1, 3 or 6).
+        void setGridStrength (float strength);
+
+        // Called with the event and the handler's name ("mouseMove", "mouseDown", ...).
+        std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseEvent;
+
+        //==========================================================================================
+        // Read-only views of the internal state, for the editor's tests and the benchmarks.
+        juce::Rectangle<float> getPanelBounds() const noexcept { return bounds; }
+        juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
+        juce::Rectangle<float> getGlowArea() const noexcept { return glowArea; }
+        int getSettleBudget() const noexcept { return settleBudget; }
+        float getGridStrength() const noexcept { return gridStrengthFactor; }
+        bool isInPointMode() const noexcept { return pointMode; }
+        bool isInTimeMode() const noexcept { return timeMode; }
+
+        // Sample indices that a time trace of n samples uses on a plot of the given width.
+        static std::vector<int> timeTraceIndices (int numSamples, float plotWidth);
+        // Number of settle repaints that have reached a live visualizer, process-wide.
+        static int settleRepaintsDelivered() noexcept;
+
+        static constexpr int settleRepaintCount = 30;
+        static constexpr int settleRepaintIntervalMs = 16;
+
+    private:
+        struct GlowHistory
+        {
+            juce::Image image;
+            juce::Rectangle<float> madeForArea;
+            int madeForWidth = 0, madeForHeight = 0;
+        };
+
+        void updateLayout();
+        void drawGrid (juce::Graphics&) const;
+        void drawPointMode (juce::Graphics&);
+        void drawTimeMode (juce::Graphics&);
+        void drawVignette (juce::Graphics&) const;
+        void drawMarginFades (juce::Graphics&) const;
+
+        void updateGlowGeometry();
+        void ensureHistory (GlowHistory&, const juce::Path&, float widthOfTrace, juce::Colour colourOfTrace);
+        void drawGlow (juce::Graphics&, const juce::Path&, juce::Colour glowColour, juce::Colour coreColour,
+                       float width, float opacityFactor, GlowHistory&);
+        void strokeIntoHistory (juce::Image&, const juce::Path&, float width, juce::Colour) const;
+        juce::AffineTransform halfScaleTransform() const noexcept;
+
+        const juce::Path& pointPath();
+        const juce::Path& timePath (int which);
+
+        void scheduleSettleRepaint();
+        void notifyMouse (const juce::MouseEvent&, const char* name);
+
+        WaveformVisualizerStyle style;
+
+        PointList points;
+        bool pointMode = false;
+        std::vector<float> xTrace, yTrace;
+        bool timeMode = false;
+
+        juce::Rectangle<float> bounds, plotArea;
+        juce::Rectangle<float> glowArea;
+        int glowImageWidth = 0, glowImageHeight = 0;
+
+        GlowHistory history, secondHistory;
+        juce::Image scratchImage; // the current trace at half scale, reused between paints
+        std::vector<std::uint8_t> blurScratch;
+
+        int settleBudget = settleRepaintCount;
+        double gridSpacing = 0.1;
+        float gridStrengthFactor = 1.0f;
+
+        // Paths built from the data, kept until the data or the plot area change.
+        struct CachedPath
+        {
+            juce::Path path;
+            bool valid = false;
+            juce::Rectangle<float> builtFor;
+        };
+        CachedPath cachedPointPath, cachedTimePaths[2];
+        void invalidatePaths() noexcept;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
+    };
+}
