@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui_core/InlineComboBox.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace ui_panels
+{
+    // Binds an InlineComboBox (item IDs 1..n) to a choice parameter, in both directions.
+    class InlineComboBoxAttachment
+    {
+    public:
+        InlineComboBoxAttachment (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                                  ui_core::InlineComboBox& combo);
+        ~InlineComboBoxAttachment();
+
+    private:
+        void parameterToCombo (float denormalisedValue);
+        void comboToParameter (int selectedId);
+
+        ui_core::InlineComboBox& combo;
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::unique_ptr<juce::ParameterAttachment> attachment;
+        bool ignoreCallbacks = false;
+
+        JUCE_DECLARE_NON_COPYABLE (InlineComboBoxAttachment)
+    };
+}
