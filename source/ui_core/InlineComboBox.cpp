@@ -1,0 +1,194 @@
+#include "ui_core/InlineComboBox.h"
+
+#include "ui_core/WidgetDrawing.h"
+
+namespace ui_core
+{
+    bool MenuStyle::operator== (const MenuStyle& o) const noexcept
+    {
+        return font == o.font && backgroundColour == o.backgroundColour && borderColour == o.borderColour
+            && textColour == o.textColour && highlightedTextColour == o.highlightedTextColour
+            && pressedTextColour == o.pressedTextColour && disabledTextColour == o.disabledTextColour
+            && separatorColour == o.separatorColour && highlightedBackgroundColour == o.highlightedBackgroundColour
+            && pressedBackgroundColour == o.pressedBackgroundColour && outlineColour == o.outlineColour
+            && cornerRadius == o.cornerRadius && itemInsetX == o.itemInsetX && itemInsetY == o.itemInsetY
+            && separatorThickness == o.separatorThickness;
+    }
+
+    bool InlineComboBoxStyle::operator== (const InlineComboBoxStyle& o) const noexcept
+    {
+        return valueFont == o.valueFont && captionFont == o.captionFont && justification == o.justification
+            && captionColour == o.captionColour && valueColour == o.valueColour && captionGap == o.captionGap
+            && hoverBackground == o.hoverBackground && hoverBackgroundAlpha == o.hoverBackgroundAlpha
+            && hoverBorder == o.hoverBorder && hoverBorderAlpha == o.hoverBorderAlpha
+            && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
+            && insetX == o.insetX && insetY == o.insetY && menuStyle == o.menuStyle;
+    }
+
+    //==============================================================================================
+    ComboBoxPopupLookAndFeel::ComboBoxPopupLookAndFeel() { applyColours(); }
+
+    void ComboBoxPopupLookAndFeel::setStyle (const MenuStyle& newStyle)
+    {
+        if (newStyle == style)
+            return;
+
+        style = newStyle;
+        applyColours();
+    }
+
+    void ComboBoxPopupLookAndFeel::applyColours()
+    {
+        setColour (juce::PopupMenu::backgroundColourId, style.backgroundColour);
+        setColour (juce::PopupMenu::textColourId, style.textColour);
+        setColour (juce::PopupMenu::highlightedBackgroundColourId, style.highlightedBackgroundColour);
+        setColour (juce::PopupMenu::highlightedTextColourId, style.highlightedTextColour);
+    }
+
+    juce::Font ComboBoxPopupLookAndFeel::getPopupMenuFont() { return style.font; }
+
+    //==============================================================================================
+    InlineComboBox::InlineComboBox (const juce::String& captionText) : caption (captionText)
+    {
+        setSize (100, 40);
+    }
+
+    InlineComboBox::~InlineComboBox() = default;
+
+    void InlineComboBox::setStyle (const InlineComboBoxStyle& newStyle)
+    {
+        if (newStyle == style)
+            return;
+
+        style = newStyle;
+        popupLookAndFeel.setStyle (style.menuStyle);
+        repaint();
+    }
+
+    void InlineComboBox::addItem (const juce::String& text, int id, const juce::String& shortText)
+    {
+        items.push_back ({ text, shortText, id });
+        repaint();
+    }
+
+    void InlineComboBox::setSelectedId (int id)
+    {
+        if (id == selectedId)
+            return;
+
+        selectedId = id;
+        repaint();
+    }
+
+    juce::String InlineComboBox::getDisplayText() const
+    {
+        for (const auto& item : items)
+            if (item.id == selectedId)
+                return item.shortText.isNotEmpty() ? item.shortText : item.text;
+        return {};
+    }
+
+    void InlineComboBox::mouseEnter (const juce::MouseEvent&)
+    {
+        hovered = true;
+        repaint();
+    }
+
+    void InlineComboBox::mouseExit (const juce::MouseEvent&)
+    {
+        hovered = false;
+        repaint();
+    }
+
+    void InlineComboBox::mouseDown (const juce::MouseEvent&)
+    {
+        if (isEnabled())
+            showPopupMenu();
+    }
+
+    void InlineComboBox::enablementChanged() { repaint(); }
+
+    //==============================================================================================
+    juce::PopupMenu InlineComboBox::createPopupMenu()
+    {
+        juce::PopupMenu menu;
+        menu.setLookAndFeel (&popupLookAndFeel);
+
+        for (const auto& entry : items)
+        {
+            juce::PopupMenu::Item item (entry.text);
+            item.itemID = entry.id;
+            item.isTicked = entry.id == selectedId;
+            item.action = [safeThis = juce::Component::SafePointer<InlineComboBox> (this), id = entry.id]
+            {
+                if (safeThis != nullptr)
+                    safeThis->itemChosen (id);
+            };
+            menu.addItem (std::move (item));
+        }
+
+        return menu;
+    }
+
+    juce::PopupMenu::Options InlineComboBox::createMenuOptions()
+    {
+        return juce::PopupMenu::Options()
+                   .withTargetComponent (this)
+                   .withTargetScreenArea (getScreenBounds())
+                   .withMinimumWidth (getWidth());
+    }
+
+    void InlineComboBox::showPopupMenu()
+    {
+        launchMenu (createPopupMenu(), createMenuOptions());
+    }
+
+    void InlineComboBox::launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+    {
+        menu.showMenuAsync (options);
+    }
+
+    void InlineComboBox::itemChosen (int id)
+    {
+        setSelectedId (id);
+
+        if (onSelectionChange != nullptr)
+            onSelectionChange (id);
+    }
+
+    //==============================================================================================
+    void InlineComboBox::paint (juce::Graphics& g)
+    {
+        const auto enabled = isEnabled();
+        const auto f = enabled ? 1.0f : 0.4f;
+
+        if (hovered && enabled)
+        {
+            const auto bounds = getLocalBounds().toFloat();
+            if (style.hoverBackgroundAlpha > 0.0f)
+            {
+                g.setColour (style.hoverBackground.withAlpha (juce::jmin (1.0f, style.hoverBackgroundAlpha)));
+                g.fillRoundedRectangle (bounds, style.cornerRadius);
+            }
+            if (style.hoverBorderAlpha > 0.0f)
+            {
+                g.setColour (style.hoverBorder.withAlpha (juce::jmin (1.0f, style.hoverBorderAlpha)));
+                g.drawRoundedRectangle (bounds.reduced (style.borderThickness * 0.5f), style.cornerRadius, style.borderThickness);
+            }
+        }
+
+        const auto rows = drawing::captionRows (getWidth(), getHeight(), style.insetX, style.insetY, style.captionGap);
+        const juce::Justification justification (style.justification);
+
+        if (caption.isNotEmpty())
+        {
+            g.setFont (style.captionFont);
+            g.setColour (drawing::fadedBy (style.captionColour, f));
+            drawing::drawSingleLine (g, caption.toUpperCase(), rows.caption, justification);
+        }
+
+        g.setFont (style.valueFont);
+        g.setColour (drawing::fadedBy (style.valueColour, f));
+        drawing::drawSingleLine (g, getDisplayText(), rows.value, justification);
+    }
+}

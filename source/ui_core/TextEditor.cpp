@@ -1,0 +1,110 @@
+#include "ui_core/TextEditor.h"
+
+namespace ui_core
+{
+    bool TextEditorStyle::operator== (const TextEditorStyle& o) const noexcept
+    {
+        return font == o.font && justification == o.justification && textColour == o.textColour
+            && highlightColour == o.highlightColour && caretColour == o.caretColour
+            && backgroundColour == o.backgroundColour && outlineColour == o.outlineColour
+            && focusedOutlineColour == o.focusedOutlineColour && shadowColour == o.shadowColour
+            && scrollbarColour == o.scrollbarColour && backgroundAlpha == o.backgroundAlpha
+            && highlightAlpha == o.highlightAlpha && outlineAlpha == o.outlineAlpha
+            && focusedOutlineAlpha == o.focusedOutlineAlpha && shadowAlpha == o.shadowAlpha
+            && indentX == o.indentX && indentY == o.indentY && multiLine == o.multiLine && readOnly == o.readOnly;
+    }
+
+    namespace
+    {
+        juce::Colour withAlphaOf (juce::Colour colour, float alpha)
+        {
+            return alpha > 0.0f ? colour.withAlpha (juce::jmin (1.0f, alpha)) : colour.withAlpha ((juce::uint8) 0);
+        }
+
+        void setScrollbarColours (juce::Component& component, juce::Colour colour)
+        {
+            for (auto* child : component.getChildren())
+            {
+                if (auto* scrollBar = dynamic_cast<juce::ScrollBar*> (child))
+                    scrollBar->setColour (juce::ScrollBar::thumbColourId, colour);
+                setScrollbarColours (*child, colour);
+            }
+        }
+    }
+
+    TextEditor::TextEditor (const juce::String& name) : juce::TextEditor (name, 0)
+    {
+        applyStyle();
+    }
+
+    void TextEditor::setStyle (const TextEditorStyle& newStyle)
+    {
+        if (newStyle == style)
+            return;
+
+        style = newStyle;
+        applyStyle();
+    }
+
+    void TextEditor::applyStyle()
+    {
+        setFont (style.font);
+        applyFontToAllText (style.font);
+
+        const juce::Justification justification (style.justification);
+        if (getJustificationType() != justification)
+            setJustification (justification); // re-lays out and repaints
+
+        setColour (juce::CaretComponent::caretColourId, style.caretColour);
+        setColour (textColourId, style.textColour);
+        applyColourToAllText (style.textColour);
+        setColour (backgroundColourId, withAlphaOf (style.backgroundColour, style.backgroundAlpha));
+        setColour (highlightColourId, withAlphaOf (style.highlightColour, style.highlightAlpha));
+        setColour (outlineColourId, withAlphaOf (style.outlineColour, style.outlineAlpha));
+        setColour (focusedOutlineColourId, withAlphaOf (style.focusedOutlineColour, style.focusedOutlineAlpha));
+        setColour (shadowColourId, withAlphaOf (style.shadowColour, style.shadowAlpha));
+        setColour (juce::ScrollBar::thumbColourId, style.scrollbarColour);
+        setScrollbarColours (*this, style.scrollbarColour);
+
+        setMultiLine (style.multiLine, style.multiLine);
+        setReadOnly (style.readOnly);
+
+        if (getLeftIndent() != style.indentX || getTopIndent() != style.indentY)
+            setIndents (style.indentX, style.indentY);
+
+        repaint();
+    }
+
+    bool TextEditor::keyPressed (const juce::KeyPress& key)
+    {
+        const auto mods = key.getModifiers();
+        const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+
+        if (plain)
+        {
+            const auto code = key.getKeyCode();
+            const auto call = [] (const std::function<void()>& callback)
+            {
+                if (callback == nullptr)
+                    return false;
+                callback();
+                return true;
+            };
+
+            if (code == juce::KeyPress::returnKey    && call (onEnter))     return true;
+            if (code == juce::KeyPress::escapeKey    && call (onEscape))    return true;
+            if (code == juce::KeyPress::upKey        && call (onArrowUp))   return true;
+            if (code == juce::KeyPress::downKey      && call (onArrowDown)) return true;
+        }
+
+        return juce::TextEditor::keyPressed (key);
+    }
+
+    void TextEditor::focusLost (FocusChangeType cause)
+    {
+        juce::TextEditor::focusLost (cause);
+
+        if (onFocusOut != nullptr)
+            onFocusOut();
+    }
+}
