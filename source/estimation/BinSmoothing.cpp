@@ -99,7 +99,8 @@ std::vector<double> savitzkyGolaySmooth (const std::vector<double>& table, int w
     if (n < w)
         w = (n % 2) != 0 ? n : n - 1;
 
-    if (w < 3 || n < 3)
+    // The quadratic through three points is the points themselves: coefficients (0, 1, 0).
+    if (w <= 3 || n < 3)
         return table;
 
     const int degree = w > 3 ? 3 : 2;

@@ -23,7 +23,7 @@ namespace
 // (where the weight is tiny and cancellation would cost precision) and samples outside the
 // grid are summed one by one, exactly as the plain definition does; that also decides
 // exactly which samples the 1e-10 weight floor excludes.
-constexpr int blockCells = 64;
+constexpr int blockCells = 128;
 constexpr int blockCount = tableSize / blockCells;
 constexpr int slotsPerBlock = blockCells + 1;
 // Weight·t² reaches degree 11 in e: twelve moments of a and of a·y (the last one of a·y is
@@ -38,6 +38,25 @@ constexpr double coreReach = 0.995;
 constexpr double weightFloor = 1e-10;
 
 static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
+
+struct BinomialTable
+{
+    double c[order][order] {};
+
+    constexpr BinomialTable()
+    {
+        for (int q = 0; q < order; ++q)
+        {
+            c[q][0] = 1.0;
+            for (int r = 1; r <= q; ++r)
+                c[q][r] = c[q - 1][r - 1] + (r < q ? c[q - 1][r] : 0.0);
+        }
+    }
+
+    constexpr const double* operator[] (int q) const { return c[q]; }
+};
+
+constexpr BinomialTable binomial;
 
 double clampBandwidth (double b)
 {
@@ -220,7 +239,7 @@ public:
         slotsAll.assign (static_cast<std::size_t> (blockCount) * slotCount * momentCount, 0.0);
     }
 
-    std::vector<WindowSums> compute (const std::vector<double>& divisors);
+    std::vector<WindowSums> compute (const std::vector<double>& factors);
 
 private:
     const SortedSamples& samples;
@@ -230,7 +249,7 @@ private:
     std::vector<double> slotsAll;
 };
 
-std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& divisors)
+std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& factors)
 {
     std::vector<WindowSums> out (static_cast<std::size_t> (tableSize));
     const std::vector<double>& xs = samples.x;
@@ -239,7 +258,7 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& div
     if (n == 0 || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
         return out;
 
-    const bool weighted = ! divisors.empty();
+    const bool weighted = ! factors.empty();
     const double invB = 1.0 / b;
     const int32_t* cs = samples.cellStart.data();
 
@@ -252,20 +271,54 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& div
         std::fill (cellMoments.begin(), cellMoments.end(), 0.0);
         for (int r = 0; r < blockCells; ++r)
         {
-            double* acc = cellMoments.data() + static_cast<std::size_t> (r) * momentCount;
             const int j = blk * blockCells + r;
+            if (cs[j] == cs[j + 1])
+                continue;
+
+            // Moments about the cell's first sample first: samples sharing one x then add
+            // only to the zeroth moments, so the block moments below stay exactly
+            // proportional for x and for y, and a window holding nothing but that x gets
+            // exactly the mean of its y however many samples the cluster has.
+            const double anchor = xs[static_cast<std::size_t> (cs[j])];
+            double local[momentCount] = {};
             for (int32_t i = cs[j]; i < cs[j + 1]; ++i)
             {
-                const double e = (xs[static_cast<std::size_t> (i)] - centre) * invB;
-                double p = weighted ? 1.0 / divisors[static_cast<std::size_t> (i)] : 1.0;
+                const double e = (xs[static_cast<std::size_t> (i)] - anchor) * invB;
+                double p = weighted ? factors[static_cast<std::size_t> (i)] : 1.0;
                 double py = p * ys[static_cast<std::size_t> (i)];
-                for (int q = 0; q < order; ++q)
+                local[0] += p;
+                local[momentsX] += py;
+                if (e != 0.0)
                 {
-                    acc[q] += p;
-                    acc[momentsX + q] += py;
-                    p *= e;
-                    py *= e;
+                    for (int q = 1; q < order; ++q)
+                    {
+                        p *= e;
+                        py *= e;
+                        local[q] += p;
+                        local[momentsX + q] += py;
+                    }
                 }
+            }
+
+            // Shift to the block centre: Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
+            const double delta = (anchor - centre) * invB;
+            double deltaPower[order];
+            deltaPower[0] = 1.0;
+            for (int q = 1; q < order; ++q)
+                deltaPower[q] = deltaPower[q - 1] * delta;
+
+            double* acc = cellMoments.data() + static_cast<std::size_t> (r) * momentCount;
+            for (int q = 0; q < order; ++q)
+            {
+                double mx = 0.0, my = 0.0;
+                for (int rr = 0; rr <= q; ++rr)
+                {
+                    const double f = binomial[q][rr] * deltaPower[q - rr];
+                    mx += f * local[rr];
+                    my += f * local[momentsX + rr];
+                }
+                acc[q] = mx;
+                acc[momentsX + q] = my;
             }
         }
 
@@ -358,17 +411,17 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& div
             {
                 const double xi = xs[static_cast<std::size_t> (i)];
                 const double d = xi - xk;
-                const double u = std::abs (d) / b;
+                const double u = std::abs (d) * invB;
                 if (! (u < 1.0))
                     continue;
                 const double v = 1.0 - u * u * u;
                 double w = v * v * v;
                 if (weighted)
-                    w /= divisors[static_cast<std::size_t> (i)];
+                    w *= factors[static_cast<std::size_t> (i)];
                 if (! (w > weightFloor))
                     continue;
 
-                const double t = d / b;
+                const double t = d * invB;
                 const double yi = ys[static_cast<std::size_t> (i)];
                 s.sw += w;
                 s.swt += w * t;
@@ -392,12 +445,12 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& div
 
 } // namespace
 
-std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& divisors)
+std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& factors)
 {
     if (! (bandwidth > 0.0))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
     WindowSumEngine engine (samples, bandwidth);
-    return engine.compute (divisors);
+    return engine.compute (factors);
 }
 
 bool localLinearValue (const WindowSums& s, double bandwidth, double& value)
@@ -443,7 +496,7 @@ LocalLinearFit fitFromSums (const std::vector<WindowSums>& sums, double bandwidt
     return result;
 }
 
-std::vector<double> slopeDivisors (const SortedSamples& samples, const std::vector<double>& cur)
+std::vector<double> slopeFactors (const SortedSamples& samples, const std::vector<double>& cur)
 {
     const double h = gridSpacing;
     std::vector<double> perEntry (static_cast<std::size_t> (tableSize));
@@ -459,17 +512,17 @@ std::vector<double> slopeDivisors (const SortedSamples& samples, const std::vect
         if (std::isnan (s))
             s = 0.0;
         s = std::clamp (s, -10.0, 10.0);
-        perEntry[static_cast<std::size_t> (j)] = 1.0 + s * s;
+        perEntry[static_cast<std::size_t> (j)] = 1.0 / (1.0 + s * s);
     }
 
-    std::vector<double> divisors (samples.x.size());
+    std::vector<double> factors (samples.x.size());
     for (std::size_t i = 0; i < samples.x.size(); ++i)
     {
         const double cell = std::floor ((samples.x[i] + 1.0) / h);
         const int j = static_cast<int> (std::clamp (cell, 0.0, static_cast<double> (tableSize - 1)));
-        divisors[i] = perEntry[static_cast<std::size_t> (j)];
+        factors[i] = perEntry[static_cast<std::size_t> (j)];
     }
-    return divisors;
+    return factors;
 }
 } // namespace
 } // namespace estimation
@@ -506,7 +559,7 @@ std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::v
     constexpr int maxPasses = 5;
     for (int pass = 0; pass < maxPasses; ++pass)
     {
-        const auto sums = engine.compute (slopeDivisors (samples, cur));
+        const auto sums = engine.compute (slopeFactors (samples, cur));
         std::vector<double> next (cur);
         double change = 0.0;
         for (std::size_t k = 0; k < next.size(); ++k)

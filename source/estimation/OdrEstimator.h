@@ -52,10 +52,10 @@ struct WindowSums
     double minX = 0.0, maxX = 0.0;
 };
 
-// Sums for all 16384 entries. Each sample counted gets the weight (1 - u³)³ / divisor, u =
-// |x - x_k| / b < 1, and is skipped when that weight is 1e-10 or less; divisors (one per
-// sorted sample) may be empty for plain tricube weights.
-std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& divisors);
+// Sums for all 16384 entries. Each sample counted gets the weight (1 - u³)³ · factor, u =
+// |x - x_k| / b < 1, and is skipped when that weight is 1e-10 or less; factors (one per
+// sorted sample, 1 / (1 + s²) in the refinement) may be empty for plain tricube weights.
+std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& factors);
 
 // The local linear fit at the window's centre from its sums; false when there is none.
 bool localLinearValue (const WindowSums& sums, double bandwidth, double& value);
