@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/PlatformFolders.h"
+#include "editor/PluginEditor.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetLibrary.h"
@@ -116,7 +117,7 @@ bool PluginAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginProcessorEditor (*this);
 }
 
 bool PluginAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,102 @@
+// The logo's hover menu: artist name, colours, update check.
+#include "editor/PluginEditor.h"
+
+#include "editor/DeferredDelete.h"
+#include "ui_core/StylePresets.h"
+#include "ui_core/TextButton.h"
+
+namespace
+{
+    class MenuPanel : public juce::Component
+    {
+    public:
+        MenuPanel (const ui_core::MenuStyle& menuStyle, std::function<void (int)> onItem)
+            : background (menuStyle.backgroundColour), border (menuStyle.borderColour),
+              cornerRadius (menuStyle.cornerRadius)
+        {
+            setSize (170, 84);
+
+            ui_core::TextButtonStyle buttonStyle;
+            buttonStyle.font = menuStyle.font;
+            buttonStyle.justification = juce::Justification::centredLeft;
+            buttonStyle.uppercase = false;
+            buttonStyle.textNormal = menuStyle.textColour;
+            buttonStyle.textHover = menuStyle.highlightedTextColour;
+            buttonStyle.textPressed = menuStyle.pressedTextColour;
+            buttonStyle.textDisabled = menuStyle.disabledTextColour;
+            buttonStyle.backgroundNormal = juce::Colours::transparentBlack;
+            buttonStyle.backgroundHover = menuStyle.highlightedBackgroundColour;
+            buttonStyle.backgroundPressed = menuStyle.pressedBackgroundColour;
+            buttonStyle.backgroundToggled = juce::Colours::transparentBlack;
+            buttonStyle.borderNormal = buttonStyle.borderHover = buttonStyle.borderPressed = juce::Colours::transparentBlack;
+            buttonStyle.backgroundAlphaNormal = 0.0f;
+            buttonStyle.backgroundAlphaHover = 1.0f;
+            buttonStyle.backgroundAlphaPressed = 1.0f;
+            buttonStyle.cornerRadius = 0.0f;
+            buttonStyle.insetX = menuStyle.itemInsetX;
+            buttonStyle.insetY = menuStyle.itemInsetY;
+
+            const char* names[] = { "logoMenuArtist", "logoMenuTheme", "logoMenuUpdate" };
+            const char* texts[] = { "Set Artist Name...", "Customize Colors...", "Check for Updates..." };
+            for (int i = 0; i < 3; ++i)
+            {
+                auto& button = buttons[(size_t) i];
+                button = std::make_unique<ui_core::TextButton> (names[i]);
+                button->setStyle (buttonStyle);
+                button->setText (texts[i]);
+                button->setBounds (0, 28 * i, 170, 28);
+                button->onClick = [onItem, i] { onItem (i); };
+                addAndMakeVisible (*button);
+            }
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (background);
+            g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
+            const float bw = 1.0f;
+            g.setColour (border);
+            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (bw * 0.5f), cornerRadius, bw);
+        }
+
+        ui_core::TextButton& getButton (int i) { return *buttons[(size_t) i]; }
+
+    private:
+        juce::Colour background, border;
+        float cornerRadius;
+        std::array<std::unique_ptr<ui_core::TextButton>, 3> buttons;
+    };
+}
+
+void PluginProcessorEditor::showLogoMenu()
+{
+    closeLogoMenu();
+
+    auto menu = std::make_unique<MenuPanel> (ui_core::themedMenuStyle(), [safeEditor = safeThis] (int item)
+    {
+        auto* editor = safeEditor.getComponent();
+        if (editor == nullptr)
+            return;
+
+        // The panel owns the clicked button: it goes first, deleted once this handler returns.
+        editor->closeLogoMenu();
+
+        if (item == 0)
+            editor->showArtistNameDialog (false);
+        else if (item == 1)
+            editor->showThemeOverlay();
+        else
+            editor->checkForUpdates();
+    });
+
+    menu->setAlwaysOnTop (true);
+    addAndMakeVisible (*menu);
+    logoMenu = std::move (menu);
+    resized();
+}
+
+void PluginProcessorEditor::closeLogoMenu()
+{
+    if (logoMenu != nullptr)
+        disposeLater (std::move (logoMenu));
+}

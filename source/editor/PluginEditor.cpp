@@ -1,0 +1,727 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/DeferredDelete.h"
+#include "estimation/BinSmoothing.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetLibrary.h"
+#include "processor/ParameterIds.h"
+#include "ui_core/Artwork.h"
+#include "ui_core/ScaleDisplay.h"
+#include "ui_core/SmoothingDisplay.h"
+#include "ui_core/StylePresets.h"
+#include "ui_core/ThemeOverlayPanel.h"
+#include "ui_core/TooltipDisplayPanel.h"
+#include "ui_core/VisualizerStyle.h"
+#include "ui_core/WarningOverlayPanel.h"
+#include "ui_panels/HorizontalStrip.h"
+#include "ui_panels/PanelStylePresets.h"
+#include "ui_panels/ScaleControlsPanel.h"
+#include "ui_panels/SmoothingControlsPanel.h"
+
+namespace
+{
+    const char* const logoHelpText = "Veltrane Tarnwell Probe v1.1.1";
+
+    // Width of one line of text as the strip measures it: glyph bounds, rounded up.
+    int measureTextWidth (const juce::Font& font, const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e10f, false);
+        return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
+    }
+
+    int measuredControlWidth (const juce::Font& captionFont, const juce::Font& valueFont, int insetX,
+                              const juce::String& caption, const juce::String& sample)
+    {
+        return juce::jmax (measureTextWidth (captionFont, caption.toUpperCase()), measureTextWidth (valueFont, sample))
+             + 2 * insetX;
+    }
+
+    juce::Colour backgroundFor (const juce::Component& c)
+    {
+        return c.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    }
+
+    template <typename Display>
+    void clearHooks (Display& display)
+    {
+        display.onHoverStart = nullptr;
+        display.onHoverEnd = nullptr;
+        display.keepActiveA = nullptr;
+        display.keepActiveB = nullptr;
+    }
+}
+
+// A display opens its panel of knobs while hovered, and keeps it open while the pointer is over
+// the panel or one of its knobs is held.
+template <typename Display>
+void PluginProcessorEditor::installHooks (Display& display, juce::Component& panel, std::function<bool()> knobHeld)
+{
+    display.onHoverStart = [this, &display, &panel]
+    {
+        if (display.isEnabled())
+        {
+            panel.setVisible (true);
+            resized();
+        }
+    };
+    display.onHoverEnd = [this, &panel]
+    {
+        panel.setVisible (false);
+        resized();
+    };
+    display.keepActiveA = [&panel]
+    {
+        return panel.isVisible() && panel.getLocalBounds().contains (panel.getMouseXYRelative());
+    };
+    display.keepActiveB = [&panel, held = std::move (knobHeld)] { return panel.isVisible() && held(); };
+    display.clearActive();
+}
+
+//==================================================================================================
+PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
+    : AudioProcessorEditor (p), processor (p)
+{
+    ui_core::setThemeSettings (ui_core::loadThemeSettings());
+
+    createTopPanel();
+
+    visualizer = std::make_unique<ui_core::WaveformVisualizer>();
+    visualizer->setStyle (ui_core::visualizerStyle());
+    addAndMakeVisible (*visualizer);
+    visualizer->toBack();
+
+    tooltipPanel = std::make_unique<ui_core::TooltipDisplayPanel>();
+    tooltipPanel->setStyle (ui_panels::tooltipPanelStyle());
+    tooltipPanel->setWatchedComponent (this);
+    addAndMakeVisible (*tooltipPanel);
+
+    warningOverlay = std::make_unique<ui_core::WarningOverlayPanel>();
+    warningOverlay->setStyle (ui_core::warningOverlayStyle());
+    warningOverlay->setTitle ("Sidechain Disconnected");
+    warningOverlay->setMessage ("Tarnwell Probe (TWP) extracts nonlinear transfer functions by probing before/after the "
+                                "device under test (DUT). Sidechain must be connected to use the probe.");
+    warningOverlay->setInstructions ("- Place TWP immediately after the DUT to read the output.\n"
+                                     "- Route TWP sidechain to read the DUT input.\n"
+                                     "- Pass audio (e.g. a 0dB sine wave) through the device to begin probing.");
+    warningOverlay->setAlwaysOnTop (true);
+    addAndMakeVisible (*warningOverlay);
+
+    wireCallbacks();
+
+    setResizable (true, false);
+    setResizeLimits (600, 400, 1600, 2000);
+    setSize (700, 550);
+    addKeyListener (this);
+    setWantsKeyboardFocus (true);
+    startTimer (50);
+}
+
+PluginProcessorEditor::~PluginProcessorEditor()
+{
+    stopTimer();
+    stopUpdateCheck();
+
+    logoMenu.reset();
+    themeOverlay.reset();
+    updateOverlay.reset();
+
+    for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
+        processor.parameters.removeParameterListener (id, this);
+
+    // The processor outlives us: nothing it posts later may call into this editor.
+    processor.onTransferFunctionChanged = nullptr;
+
+    clearHooks (*scaleDisplay);
+    clearHooks (*smoothingDisplay);
+
+    removeKeyListener (this);
+    if (logoButton != nullptr)
+        logoButton->removeMouseListener (this);
+
+    // Attachments before the controls they are attached to.
+    comboAttachments.clear();
+    sliderAttachments.clear();
+}
+
+//==================================================================================================
+void PluginProcessorEditor::createTopPanel()
+{
+    bottomStrip = std::make_unique<ui_panels::HorizontalStrip>();
+    bottomStrip->setSize (600, 40);
+    addAndMakeVisible (*bottomStrip);
+
+    logoButton = std::make_unique<ui_core::MultiLayerLogoButton> ("logo");
+    for (int i = 0; i < ui_core::MultiLayerLogoButton::numLayers; ++i)
+        logoButton->setLayerSvg (i, ui_core::artwork::logoLayer (i + 1));
+    logoButton->rebuildLayers();
+    logoButton->setTooltip (logoHelpText);
+    logoButton->setSize (68, 68);
+    addAndMakeVisible (*logoButton);
+
+    auto makeIconButton = [this] (const char* name, const juce::String& svg, const char* help)
+    {
+        auto button = std::make_unique<ui_core::IconButton> (name);
+        button->setIcon (svg);
+        button->setTooltip (help);
+        button->setSize (43, 43);
+        addAndMakeVisible (*button);
+        return button;
+    };
+
+    playButton = makeIconButton ("play", ui_core::artwork::playIcon(), "Continuously plot the distortion visualization.");
+    freezeButton = makeIconButton ("freeze", ui_core::artwork::pauseIcon(), "Capture snapshot of the distortion.");
+    saveButton = makeIconButton ("saveTransferFunction", ui_core::artwork::saveIcon(),
+                                 "Save the snapshot and reuse the cloned distortion in other effects.");
+
+    scaleDisplay = std::make_unique<ui_core::ScaleDisplay> (processor.parameters, ParameterIds::scaleX, ParameterIds::scaleY);
+    scaleDisplay->setTooltip ("Scale controls.");
+    scaleDisplay->setSize (122, 50);
+    addAndMakeVisible (*scaleDisplay);
+
+    scaleControls = std::make_unique<ui_panels::ScaleControlsPanel>();
+    scaleControls->setAlwaysOnTop (true);
+    addChildComponent (*scaleControls);
+
+    installHooks (*scaleDisplay, *scaleControls, [this]
+    {
+        return scaleControls->getKnobX().isMouseButtonDown() || scaleControls->getKnobY().isMouseButtonDown();
+    });
+
+    auto makeLagBox = [this] (const char* caption, const char* help)
+    {
+        auto box = std::make_unique<ui_core::NumberBox> (caption);
+        box->setRange (0.0, 512.0, 0.01);
+        box->setTooltip (help);
+        addAndMakeVisible (*box);
+        return box;
+    };
+    xLagBox = makeLagBox ("X Lag", "Sample delay amount - latency compensation for sidechain input.");
+    yLagBox = makeLagBox ("Y Lag", "Sample delay amount - latency compensation for main input.");
+
+    smoothingDisplay = std::make_unique<ui_core::SmoothingDisplay> (processor.parameters, ParameterIds::smoothing);
+    smoothingDisplay->setTooltip ("Apply a smoothing window to tame noisy captures.");
+    smoothingDisplay->setSize (72, 50);
+    addAndMakeVisible (*smoothingDisplay);
+
+    smoothingControls = std::make_unique<ui_panels::SmoothingControlsPanel>();
+    smoothingControls->setAlwaysOnTop (true);
+    addChildComponent (*smoothingControls);
+    installHooks (*smoothingDisplay, *smoothingControls,
+                  [this] { return smoothingControls->getKnob().isMouseButtonDown(); });
+
+    struct ComboSpec
+    {
+        std::unique_ptr<ui_core::InlineComboBox>& combo;
+        const char* caption;
+        juce::StringArray items;
+        const char* widthSample;
+        const char* help;
+    };
+    ComboSpec combos[] = {
+        { algorithmCombo, "Algo", { "ODR", "Mean" }, "Mean",
+          "Algorithm used to estimate the transfer function from captured samples." },
+        { captureLengthCombo, "Size", { "16k", "32k", "64k", "128k" }, "128k",
+          "Number of samples used to fit the curve. More samples takes longer to capture but considers more context." },
+        { modeCombo, "Mode", { "tfunc", "time" }, "tfunc",
+          "tfunc: X vs Y transfer function plot. time: time-domain scope of both inputs." },
+        { timeWindowCombo, "Size", { "500", "1k", "2k", "4k", "8k" }, "500",
+          "Time-domain window length in samples (only used in time mode)." },
+    };
+
+    const auto comboStyle = ui_core::themedComboStyle();
+    for (auto& spec : combos)
+    {
+        spec.combo = std::make_unique<ui_core::InlineComboBox> (spec.caption);
+        spec.combo->setStyle (comboStyle);
+        for (int i = 0; i < spec.items.size(); ++i)
+            spec.combo->addItem (spec.items[i], i + 1);
+        spec.combo->setTooltip (spec.help);
+        spec.combo->setSize (measuredControlWidth (comboStyle.captionFont, comboStyle.valueFont, comboStyle.insetX,
+                                                   spec.caption, spec.widthSample),
+                             50);
+        addAndMakeVisible (*spec.combo);
+    }
+
+    // One width per pair that takes turns in the strip, so the strip never shifts.
+    for (auto pair : { std::make_pair (algorithmCombo.get(), modeCombo.get()),
+                       std::make_pair (captureLengthCombo.get(), timeWindowCombo.get()) })
+    {
+        const int width = juce::jmax (pair.first->getWidth(), pair.second->getWidth());
+        pair.first->setSize (width, 50);
+        pair.second->setSize (width, 50);
+    }
+
+    applyStyles();
+
+    const auto boxStyle = ui_core::themedNumberBoxStyle();
+    const int lagWidth = measuredControlWidth (boxStyle.captionFont, boxStyle.valueFont, boxStyle.insetX, "X Lag", "512.00");
+    xLagBox->setSize (lagWidth, 50);
+    yLagBox->setSize (lagWidth, 50);
+
+    updateFreezeState();
+}
+
+void PluginProcessorEditor::applyStyles()
+{
+    bottomStrip->setStyle (ui_panels::stripStyle());
+    logoButton->setStyle (ui_core::logoStyle());
+    playButton->setStyle (ui_core::transportButtonStyle());
+    freezeButton->setStyle (ui_core::transportButtonStyle());
+    saveButton->setStyle (ui_core::saveButtonStyle());
+
+    scaleDisplay->setStyle (ui_panels::scaleDisplayStyle());
+    scaleControls->setStyle (ui_panels::scaleControlsStyle());
+
+    const auto boxStyle = ui_core::themedNumberBoxStyle();
+    xLagBox->setStyle (boxStyle);
+    yLagBox->setStyle (boxStyle);
+
+    smoothingDisplay->setStyle (ui_panels::displayStyle());
+    smoothingControls->setStyle (ui_panels::smoothingControlsStyle());
+}
+
+void PluginProcessorEditor::wireCallbacks()
+{
+    playButton->onClick = [this] { continueLive(); };
+    freezeButton->onClick = [this] { freeze(); };
+    saveButton->onClick = [this] { requestSave(); };
+
+    logoButton->addMouseListener (this, false);
+
+    processor.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->pushTransferFunctionToVisualizer();
+    };
+
+    auto& state = processor.parameters;
+    auto attachSlider = [this, &state] (const char* id, juce::Slider* slider)
+    {
+        if (slider != nullptr && state.getParameter (id) != nullptr)
+            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (
+                *state.getParameter (id), *slider, state.undoManager));
+    };
+    attachSlider (ParameterIds::scaleX, &scaleControls->getKnobX());
+    attachSlider (ParameterIds::scaleY, &scaleControls->getKnobY());
+    attachSlider (ParameterIds::latencyX, xLagBox.get());
+    attachSlider (ParameterIds::latencyY, yLagBox.get());
+
+    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureAlgorithm, *algorithmCombo));
+    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureLength, *captureLengthCombo));
+    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::visualizationMode, *modeCombo));
+    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::timeWindow, *timeWindowCombo));
+
+    for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
+        state.addParameterListener (id, this);
+
+    visualizer->onMouseEvent = [this] (const juce::MouseEvent& e, const juce::String& name)
+    {
+        if (name == "mouseDown" && e.mods.isRightButtonDown())
+            showVisualizerContextMenu();
+    };
+
+    auto& smoothingKnob = smoothingControls->getKnob();
+    attachSlider (ParameterIds::smoothing, &smoothingKnob);
+    smoothingKnob.onValueChange = [this]
+    {
+        if (frozen.load())
+        {
+            smoothingDirty = true;
+            smoothingChangedAt = juce::Time::getMillisecondCounter();
+        }
+    };
+}
+
+//==================================================================================================
+void PluginProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundFor (*this));
+}
+
+void PluginProcessorEditor::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int stripH = juce::jmin (H, 68);
+    const int stripY = H - stripH;
+    bottomStrip->setBounds (0, stripY, W, stripH);
+
+    const int logoW = juce::jmin (W, 68);
+    logoButton->setBounds (0, stripY, logoW, stripH);
+
+    const int rowH = juce::jmin (stripH, 50);
+    const int R = W - logoW, L = stripH - rowH;
+    tooltipPanel->setBounds (logoW + 4, stripY + rowH, juce::jmax (0, R - juce::jmin (R, 68) - 8),
+                             juce::jmax (0, L - juce::jmin (L, 4)));
+
+    int x = logoW + 24;
+    for (auto* button : { playButton.get(), freezeButton.get(), saveButton.get() })
+    {
+        button->setBounds (x, stripY + (rowH - 43) / 2, 43, 43);
+        x += 47;
+    }
+
+    int right = W - 8;
+    for (juce::Component* c : { static_cast<juce::Component*> (smoothingDisplay.get()),
+                                static_cast<juce::Component*> (captureLengthCombo.get()),
+                                static_cast<juce::Component*> (timeWindowCombo.get()),
+                                static_cast<juce::Component*> (modeCombo.get()),
+                                static_cast<juce::Component*> (algorithmCombo.get()),
+                                static_cast<juce::Component*> (yLagBox.get()),
+                                static_cast<juce::Component*> (xLagBox.get()),
+                                static_cast<juce::Component*> (scaleDisplay.get()) })
+    {
+        const bool isCombo = dynamic_cast<ui_core::InlineComboBox*> (c) != nullptr;
+        if (isCombo && ! c->isVisible())
+            continue;
+        const int w = c->getWidth();
+        c->setBounds (right - w, stripY, w, 50);
+        right -= w;
+    }
+
+    if (visualizer != nullptr)
+        visualizer->setBounds (0, 0, W, stripY);
+
+    if (warningOverlay != nullptr && warningOverlay->isVisible())
+    {
+        const int h = warningOverlay->getPreferredHeight();
+        warningOverlay->setBounds (W / 2 - 200, stripY / 2 - h / 2, 400, h);
+    }
+
+    if (logoMenu != nullptr)
+        logoMenu->setTopLeftPosition (logoButton->getX(), logoButton->getY() - logoMenu->getHeight());
+
+    if (themeOverlay != nullptr)
+        themeOverlay->setBounds (0, 0, W, H);
+    if (updateOverlay != nullptr)
+        updateOverlay->setBounds (0, 0, W, H);
+
+    if (scaleControls->isVisible())
+        scaleControls->setBounds (scaleDisplay->getX(), scaleDisplay->getY() - 100, scaleDisplay->getWidth(), 100);
+    if (smoothingControls->isVisible())
+        smoothingControls->setBounds (smoothingDisplay->getX(), smoothingDisplay->getY() - 100,
+                                      smoothingDisplay->getWidth(), 100);
+}
+
+void PluginProcessorEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == logoButton.get() && themeOverlay == nullptr && logoMenu == nullptr)
+        showLogoMenu();
+}
+
+bool PluginProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getKeyCode() == 's' && key.getModifiers().isCtrlDown())
+    {
+        if (frozen.load())
+            requestSave();
+        return true;
+    }
+    return false;
+}
+
+//==================================================================================================
+void PluginProcessorEditor::requestSave()
+{
+    if (processor.presetLibrary == nullptr)
+        return;
+
+    if (getArtistName().isNotEmpty() || getDoNotAskAgain())
+        runSaveDialog();
+    else
+        showArtistNameDialog (true);
+}
+
+void PluginProcessorEditor::runSaveDialog()
+{
+    auto* library = processor.presetLibrary.get();
+    if (library == nullptr)
+        return;
+
+    const auto extension = library->getFileExtension();
+    const auto pattern = "*." + extension;
+
+    auto save = [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this), extension] (juce::File chosen)
+    {
+        if (safeThis == nullptr || chosen == juce::File() || safeThis->processor.presetLibrary == nullptr)
+            return;
+        if (! chosen.hasFileExtension (extension))
+            chosen = chosen.withFileExtension (extension);
+        safeThis->processor.presetLibrary->saveToFile (chosen);
+    };
+
+    if (saveDialogOverride)
+    {
+        if (auto chosen = saveDialogOverride (library->getUserFolder(), pattern))
+            save (*chosen);
+        return;
+    }
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Transfer Function", library->getUserFolder(), pattern, true);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [save] (const juce::FileChooser& chooser) { save (chooser.getResult()); });
+}
+
+//==================================================================================================
+void PluginProcessorEditor::showVisualizerContextMenu()
+{
+    juce::PopupMenu strength;
+    strength.addItem (101, "Faint", true, gridStrength == 0);
+    strength.addItem (102, "Medium", true, gridStrength == 1);
+    strength.addItem (103, "Strong", true, gridStrength == 2);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Grid Strength", strength);
+
+    popupLookAndFeel.setStyle (ui_core::themedMenuStyle());
+    menu.setLookAndFeel (&popupLookAndFeel);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (visualizer.get()),
+                        [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this)] (int result)
+                        {
+                            if (safeThis == nullptr || result < 101 || result > 103)
+                                return;
+                            const float strengths[] = { 1.0f, 3.0f, 6.0f };
+                            safeThis->gridStrength = (unsigned int) (result - 101);
+                            safeThis->visualizer->setGridStrength (strengths[result - 101]);
+                        });
+}
+
+void PluginProcessorEditor::refreshThemeStyles()
+{
+    applyStyles();
+    visualizer->setStyle (ui_core::visualizerStyle());
+    tooltipPanel->setStyle (ui_panels::tooltipPanelStyle());
+    if (themeOverlay != nullptr)
+        restyleThemeOverlay();
+    repaint();
+}
+
+//==================================================================================================
+// Freeze workflow and the live feed.
+
+void PluginProcessorEditor::freeze()
+{
+    frozen.store (true);
+    if (processor.isCaptureComplete())
+        processor.captureSnapshotAndRefit();
+    else
+        waitingForCapture = true;
+    updateFreezeState();
+}
+
+void PluginProcessorEditor::continueLive()
+{
+    frozen.store (false);
+    waitingForCapture = false;
+    updateFreezeState();
+}
+
+void PluginProcessorEditor::updateFreezeState()
+{
+    const bool f = frozen.load();
+    playButton->setEnabled (f);
+    freezeButton->setEnabled (! f);
+    saveButton->setEnabled (f);
+    smoothingDisplay->setEnabled (f);
+    if (! f)
+        smoothingControls->setVisible (false);
+    scaleDisplay->setEnabled (! f);
+    if (f)
+        scaleControls->setVisible (false);
+    xLagBox->setEnabled (! f);
+    yLagBox->setEnabled (! f);
+    algorithmCombo->setVisible (f);
+    captureLengthCombo->setVisible (f);
+    modeCombo->setVisible (! f);
+    timeWindowCombo->setVisible (! f);
+    updateTimeWindowEnabled();
+    resized();
+}
+
+void PluginProcessorEditor::updateTimeWindowEnabled()
+{
+    if (timeWindowCombo != nullptr)
+        timeWindowCombo->setEnabled (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1);
+}
+
+float PluginProcessorEditor::readRaw (const char* id, float fallback) const
+{
+    if (auto* raw = processor.parameters.getRawParameterValue (id))
+        return raw->load();
+    return fallback;
+}
+
+void PluginProcessorEditor::timerCallback()
+{
+    if (logoMenu != nullptr)
+    {
+        auto inside = [] (juce::Component& c)
+        {
+            const auto p = c.getMouseXYRelative();
+            return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
+        };
+        if (! inside (*logoButton) && ! inside (*logoMenu))
+            closeLogoMenu();
+    }
+
+    const bool show = ! (processor.sidechainConnected.load() || frozen.load()
+                         || (int) readRaw (ParameterIds::visualizationMode, 0.0f) == 1);
+    if (warningOverlay != nullptr && warningOverlay->isVisible() != show)
+    {
+        warningOverlay->setVisible (show);
+        if (show)
+            resized();
+    }
+
+    if (waitingForCapture && frozen.load() && processor.isCaptureComplete())
+    {
+        waitingForCapture = false;
+        processor.captureSnapshotAndRefit();
+    }
+
+    if (frozen.load() && refitRequested.exchange (false))
+        processor.refitTransferFunction();
+
+    if (smoothingDirty && juce::Time::getMillisecondCounter() - smoothingChangedAt >= 100)
+    {
+        smoothingDirty = false;
+        if (processor.hasRawTable && ! processor.lastRawTable.empty())
+            processor.writeSmoothedBinsToTransferFunction (
+                finalizeTable (processor.lastRawTable, (int) readRaw (ParameterIds::smoothing, 50.0f)));
+    }
+
+    if (visualizer != nullptr && ! frozen.load())
+    {
+        const int n = processor.captureRing.getCapacity();
+        liveX.assign ((size_t) n, 0.0);
+        liveY.assign ((size_t) n, 0.0);
+        processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
+
+        if (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1)
+            feedTimeScope();
+        else
+            feedTransferPlot();
+    }
+}
+
+namespace
+{
+    // Delays of both signals as the live display reads them (linear interpolation).
+    struct LiveAlignment
+    {
+        int H = 0, mX = 0, mY = 0;
+        double fX = 0.0, fY = 0.0;
+
+        LiveAlignment (double LX, double LY)
+        {
+            LX = juce::jmax (0.0, LX);
+            LY = juce::jmax (0.0, LY);
+            H = (int) std::ceil (juce::jmax (LX, LY));
+            const double dX = H - LX, dY = H - LY;
+            mX = (int) std::floor (dX);
+            mY = (int) std::floor (dY);
+            fX = dX - mX;
+            fY = dY - mY;
+        }
+
+        // The aligned value of series v at aligned position k (v has n entries).
+        static double at (const std::vector<double>& v, int m, double f, int k)
+        {
+            const int i = m + k;
+            const int n = (int) v.size();
+            if (i < 0 || i >= n)
+                return 0.0;
+            if (f <= 0.0)
+                return v[(size_t) i];
+            const double next = i + 1 < n ? v[(size_t) (i + 1)] : v[(size_t) i];
+            return f * next + (1.0 - f) * v[(size_t) i];
+        }
+    };
+
+    double gainFromDecibels (float dB) { return juce::Decibels::decibelsToGain ((double) dB); }
+}
+
+void PluginProcessorEditor::feedTransferPlot()
+{
+    const int N = (int) liveX.size();
+    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
+    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
+    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
+
+    constexpr int count = 2048;
+    std::vector<std::pair<double, double>> points;
+    points.reserve (count);
+    const int first = N - a.H - count;
+    for (int j = 0; j < count; ++j)
+    {
+        const double x = LiveAlignment::at (liveX, a.mX, a.fX, first + j);
+        const double y = LiveAlignment::at (liveY, a.mY, a.fY, first + j);
+        points.emplace_back (juce::jlimit (-1.0, 1.0, x * gainX), juce::jlimit (-1.0, 1.0, y * gainY));
+    }
+    visualizer->setLivePoints (points);
+}
+
+void PluginProcessorEditor::feedTimeScope()
+{
+    const int N = (int) liveX.size();
+    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
+    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
+    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
+
+    const int W = ParameterChoices::timeWindow (processor.parameters);
+    const int D = N - a.H;
+    const int n = juce::jmin (W, juce::jmax (D - 1, 2));
+
+    auto S = [&] (int k) { return LiveAlignment::at (liveX, a.mX, a.fX, k); };
+
+    int start = -1;
+    for (int k = D - n; k >= 1; --k)
+    {
+        if (S (k - 1) <= 0.0 && S (k) > 0.0)
+        {
+            start = k;
+            break;
+        }
+    }
+    if (start < 0)
+        start = juce::jmax (0, D - n);
+
+    std::vector<float> xs ((size_t) n), ys ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        xs[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, S (start + i) * gainX);
+        ys[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, LiveAlignment::at (liveY, a.mY, a.fY, start + i) * gainY);
+    }
+    visualizer->setTimeTraces (xs, ys);
+}
+
+void PluginProcessorEditor::pushTransferFunctionToVisualizer()
+{
+    const int size = processor.tableSize;
+    std::vector<std::pair<double, double>> points ((size_t) size);
+    for (int i = 0; i < size; ++i)
+    {
+        const double x = processor.tableMinX + (processor.tableMaxX - processor.tableMinX) * i / (size - 1);
+        points[(size_t) i] = { x, processor.transferFunction[(size_t) i].load() };
+    }
+    visualizer->setPoints (points);
+}
+
+void PluginProcessorEditor::parameterChanged (const juce::String& parameterID, float)
+{
+    // May run on the audio thread under automation: only flags and posted work here.
+    if (parameterID == ParameterIds::visualizationMode)
+    {
+        juce::MessageManager::callAsync ([editor = safeThis]
+        {
+            if (editor != nullptr)
+                editor->updateTimeWindowEnabled();
+        });
+    }
+    else if (frozen.load())
+    {
+        refitRequested.store (true);
+    }
+}
