@@ -1,0 +1,159 @@
+#include "UpdateCheck.h"
+
+namespace update
+{
+    juce::String updateServiceUrl()
+    {
+        return juce::String (serviceHost) + servicePath;
+    }
+
+    namespace
+    {
+        juce::StringArray splitAtDots (const juce::String& text)
+        {
+            juce::StringArray pieces;
+            int start = 0;
+
+            for (;;)
+            {
+                const int dot = text.indexOfChar (start, '.');
+
+                if (dot < 0)
+                {
+                    pieces.add (text.substring (start));
+                    return pieces;
+                }
+
+                pieces.add (text.substring (start, dot));
+                start = dot + 1;
+            }
+        }
+
+        // Leading integer after optional white space and sign; 0 without digits.
+        juce::int64 leadingInteger (const juce::String& piece)
+        {
+            auto p = piece.getCharPointer().findEndOfWhitespace();
+            bool negative = false;
+
+            if (*p == '-' || *p == '+')
+            {
+                negative = *p == '-';
+                ++p;
+            }
+
+            juce::int64 value = 0;
+
+            for (; *p >= '0' && *p <= '9'; ++p)
+                value = std::min (value * 10 + (juce::int64) (*p - '0'), (juce::int64) 1 << 48); // saturates
+
+            return negative ? -value : value;
+        }
+    }
+
+    bool isNewerVersion (const juce::String& candidate, const juce::String& reference)
+    {
+        const auto a = splitAtDots (candidate);
+        const auto b = splitAtDots (reference);
+
+        for (int i = 0; i < std::max (a.size(), b.size()); ++i)
+        {
+            const auto x = i < a.size() ? leadingInteger (a[i]) : 0;
+            const auto y = i < b.size() ? leadingInteger (b[i]) : 0;
+
+            if (x > y) return true;
+            if (x < y) return false;
+        }
+
+        return false;
+    }
+
+    juce::String sanitiseDownloadUrl (const juce::String& address)
+    {
+        // No white space or control characters: they have no place in an address and could change
+        // how a launcher splits it.
+        for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c <= 0x20 || c == 0x7f)
+                return {};
+        }
+
+        const auto lower = address.toLowerCase();
+        int schemeLength = 0;
+
+        if (lower.startsWith ("https://"))
+            schemeLength = 8;
+        else if (lower.startsWith ("http://"))
+            schemeLength = 7;
+        else
+            return {};
+
+        // The authority (host) must not be empty.
+        const auto rest = address.substring (schemeLength);
+        const int end = rest.indexOfAnyOf ("/?#");
+        const auto authority = end < 0 ? rest : rest.substring (0, end);
+
+        if (authority.isEmpty())
+            return {};
+
+        return address;
+    }
+
+    UpdateCheckOutcome interpretUpdateReply (const juce::String& response, const juce::String& currentVersion)
+    {
+        using Kind = UpdateCheckOutcome::Kind;
+        UpdateCheckOutcome outcome;
+        outcome.title = "Update Check";
+
+        if (response.isEmpty())
+        {
+            outcome.kind = Kind::noResponse;
+            outcome.message = "Unable to check for updates.\nPlease check your internet connection.";
+            return outcome;
+        }
+
+        const auto reply = juce::JSON::parse (response);
+        const auto* object = reply.getDynamicObject();
+
+        juce::String latest;
+        if (object != nullptr && object->hasProperty ("version"))
+            latest = object->getProperty ("version").toString();
+
+        if (latest.isEmpty())
+        {
+            outcome.kind = Kind::unreadableReply;
+            outcome.message = "Unable to parse update information from server.";
+            return outcome;
+        }
+
+        outcome.downloadUrl = sanitiseDownloadUrl (object->getProperty ("downloadWindows").toString());
+
+        juce::StringArray changes;
+        if (const auto* entries = object->getProperty ("changes").getArray())
+            for (const auto& entry : *entries)
+                changes.add (entry.toString());
+
+        if (currentVersion.startsWith ("dev-"))
+        {
+            outcome.kind = Kind::developmentBuild;
+            outcome.title = "Development Build";
+            outcome.message = "You are running a development build.\n\nLatest release: v" + latest;
+            outcome.changes = changes;
+        }
+        else if (isNewerVersion (latest, currentVersion))
+        {
+            outcome.kind = Kind::updateAvailable;
+            outcome.title = "Update Available";
+            outcome.message = "A new version is available: v" + latest + "\nYou have: v" + currentVersion;
+            outcome.changes = changes;
+        }
+        else
+        {
+            outcome.kind = Kind::upToDate;
+            outcome.title = "You're Up to Date";
+            outcome.message = "You are running the latest version. (v" + currentVersion + ")";
+        }
+
+        return outcome;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace update
+{
+    // The maker's web host. The request always goes out over HTTPS with the platform's certificate
+    // verification; nothing in the plug-in relaxes it.
+    inline constexpr const char* serviceHost = "https://updates.veltrane.example";
+    inline constexpr const char* servicePath = "/api/plugins/tarnwell-probe/version";
+
+    // The plug-in's own version, compared against the service's reply.
+    inline constexpr const char* currentPluginVersion = "1.1.1";
+
+    // serviceHost + servicePath.
+    juce::String updateServiceUrl();
+
+    // True when candidate is a later dot-separated version than reference. Each piece counts by its
+    // leading integer (0 when it has none or is missing), so 1.10 > 1.9, 1.2 == 1.2.0 and "v2" == 0.
+    bool isNewerVersion (const juce::String& candidate, const juce::String& reference);
+
+    // The address is handed to the desktop's URL launcher, which runs whatever handler is registered
+    // for its scheme; only absolute http(s) addresses are let through, anything else becomes empty.
+    juce::String sanitiseDownloadUrl (const juce::String& address);
+
+    // What the update dialog shows for one reply.
+    struct UpdateCheckOutcome
+    {
+        enum class Kind
+        {
+            noResponse,       // no network, failed request or empty body
+            unreadableReply,  // not JSON, not an object, or no non-empty "version"
+            developmentBuild,
+            updateAvailable,
+            upToDate
+        };
+
+        Kind kind = Kind::noResponse;
+        juce::String title;
+        juce::String message;
+        juce::StringArray changes;  // one bullet line each
+        juce::String downloadUrl;   // empty: no Download button
+
+        bool showsDownloadButton() const noexcept { return downloadUrl.isNotEmpty(); }
+
+        // The failure texts only resize the dialog in place; the answers re-centre it.
+        bool recentresDialog() const noexcept { return kind != Kind::noResponse && kind != Kind::unreadableReply; }
+    };
+
+    // Maps the service's reply body (empty when the request failed) to the dialog's contents.
+    UpdateCheckOutcome interpretUpdateReply (const juce::String& response, const juce::String& currentVersion);
+}
