@@ -351,8 +351,9 @@ void PluginProcessorEditor::resized()
 
     const int rowH = juce::jmin (stripH, 50);
     const int R = W - logoW, L = stripH - rowH;
-    tooltipPanel->setBounds (logoW + 4, stripY + rowH, juce::jmax (0, R - juce::jmin (R, 68) - 8),
-                             juce::jmax (0, L - juce::jmin (L, 4)));
+    if (tooltipPanel != nullptr)
+        tooltipPanel->setBounds (logoW + 4, stripY + rowH, juce::jmax (0, R - juce::jmin (R, 68) - 8),
+                                 juce::jmax (0, L - juce::jmin (L, 4)));
 
     int x = logoW + 24;
     for (auto* button : { playButton.get(), freezeButton.get(), saveButton.get() })

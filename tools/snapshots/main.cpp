@@ -1,0 +1,115 @@
+// Renders the editor in its main states into PNG files, without a display, so the interface can
+// be reviewed without a host.
+//   tarnwell-snapshots [OUTPUT_FOLDER]     (default: ./snapshots)
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // A device under test: an asymmetric soft clip, fed a 997 Hz sine; X on the sidechain.
+    void feed (PluginAudioProcessor& processor, int numSamples, bool sidechain)
+    {
+        static int64_t position = 0;
+        juce::MidiBuffer midi;
+        const int block = 512;
+        for (int done = 0; done < numSamples; done += block)
+        {
+            juce::AudioBuffer<double> buffer (sidechain ? 4 : 2, block);
+            for (int i = 0; i < block; ++i, ++position)
+            {
+                const double x = 0.9 * std::sin (2.0 * pi * 997.0 * (double) position / 48000.0);
+                const double y = std::tanh (2.5 * x + 0.3) - std::tanh (0.3);
+                buffer.setSample (0, i, y);
+                buffer.setSample (1, i, y);
+                if (sidechain)
+                {
+                    buffer.setSample (2, i, x);
+                    buffer.setSample (3, i, x);
+                }
+            }
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    void save (juce::Component& component, const juce::File& file)
+    {
+        auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        std::cout << file.getFullPathName() << "\n";
+    }
+
+    void setParameter (PluginAudioProcessor& processor, const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void settle (PluginProcessorEditor& editor, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            editor.runTimerTick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "snapshots");
+    folder.createDirectory();
+
+    PluginAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::unique_ptr<PluginProcessorEditor> editor (dynamic_cast<PluginProcessorEditor*> (processor.createEditor()));
+
+    // The host has left the sidechain unconnected: the warning shows.
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+    processor.setBusesLayout (layout);
+    feed (processor, 8192, false);
+    settle (*editor, 3);
+    save (*editor, folder.getChildFile ("sidechain-warning.png"));
+    processor.enableAllBuses();
+
+    setParameter (processor, "latencyX", 0.0f);
+    feed (processor, 140000, true);
+    settle (*editor, 3);
+    save (*editor, folder.getChildFile ("live-tfunc.png"));
+
+    setParameter (processor, "visualizationMode", 1.0f);
+    setParameter (processor, "timeWindow", 1.0f);
+    feed (processor, 4096, true);
+    settle (*editor, 3);
+    save (*editor, folder.getChildFile ("live-time.png"));
+
+    setParameter (processor, "visualizationMode", 0.0f);
+    settle (*editor, 1);
+    editor->freezeButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    for (int i = 0; i < 400 && ! processor.hasRawTable; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    settle (*editor, 40);
+    save (*editor, folder.getChildFile ("frozen.png"));
+
+    editor->showLogoMenu();
+    save (*editor, folder.getChildFile ("logo-menu.png"));
+    editor->closeLogoMenu();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    editor->showThemeOverlay();
+    save (*editor, folder.getChildFile ("colour-overlay.png"));
+
+    editor = nullptr;
+    return 0;
+}
