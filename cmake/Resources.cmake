@@ -44,7 +44,7 @@ function(_tarnwell_fetch_font_package package out_archive)
         message(STATUS "Fetching @expo-google-fonts/${package}@${TARNWELL_FONT_PACKAGE_VERSION} with npm pack")
         execute_process(
             COMMAND "${TARNWELL_NPM}" pack "@expo-google-fonts/${package}@${TARNWELL_FONT_PACKAGE_VERSION}"
-                    --silent --pack-destination "${download_dir}"
+                    --loglevel=error --pack-destination "${download_dir}"
             WORKING_DIRECTORY "${download_dir}"
             RESULT_VARIABLE npm_result
             OUTPUT_VARIABLE npm_output
@@ -55,7 +55,8 @@ function(_tarnwell_fetch_font_package package out_archive)
         if(NOT npm_result EQUAL 0 OR NOT packed_count EQUAL 1)
             message(FATAL_ERROR
                 "Fetching the font package @expo-google-fonts/${package}@${TARNWELL_FONT_PACKAGE_VERSION} "
-                "failed (npm pack exit: ${npm_result}).\n${npm_output}${npm_error}")
+                "failed (npm pack exit: ${npm_result}). The build needs the npm registry once to fetch "
+                "the fonts; later configures use the cache in ${TARNWELL_FONT_CACHE}.\n${npm_output}${npm_error}")
         endif()
         # Rename into place only once complete, so an interrupted fetch never poisons the cache.
         file(RENAME "${packed}" "${archive}")

@@ -51,9 +51,9 @@ namespace ui_core
         setFont (style.font);
         applyFontToAllText (style.font);
 
-        const juce::Justification justification (style.justification);
-        if (getJustificationType() != justification)
-            setJustification (justification); // re-lays out and repaints
+        const juce::Justification wanted (style.justification);
+        if (getJustificationType() != wanted)
+            setJustification (wanted); // re-lays out and repaints
 
         setColour (juce::CaretComponent::caretColourId, style.caretColour);
         setColour (textColourId, style.textColour);
