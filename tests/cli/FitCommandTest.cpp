@@ -1,0 +1,310 @@
+#include "CliSupport.h"
+#include "Subcommands.h"
+
+#include "estimation/EstimationGrid.h"
+#include "estimation/TransferFunctionEstimator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+const cli::Subcommand fitCommand { "fit", "", runFitCommand };
+
+struct Result
+{
+    int code = 0;
+    std::string out, err;
+};
+
+Result runFit (std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    cli::Invocation invocation { std::move (args), out, err };
+    Result r;
+    r.code = cli::runSubcommand (fitCommand, invocation);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+class FitCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwell-fit-test", "");
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
+
+    // Writes channels of equal length; bits 32 means 32-bit float.
+    std::string writeAudio (const char* name, const std::vector<std::vector<double>>& channels, int bits = 32,
+                            double rate = 48000.0, bool aiff = false)
+    {
+        const auto file = dir.getChildFile (name);
+        std::unique_ptr<juce::AudioFormat> format;
+        if (aiff)
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        auto stream = file.createOutputStream();
+        EXPECT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels.size()), bits, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        stream.release(); // the writer owns it now
+
+        const int n = static_cast<int> (channels[0].size());
+        juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), n);
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (static_cast<int> (c), i, static_cast<float> (channels[c][static_cast<std::size_t> (i)]));
+        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, n));
+        return file.getFullPathName().toStdString();
+    }
+
+    juce::File dir;
+};
+
+std::vector<double> sine (int n, double frequency = 997.0, double delay = 0.0, double amplitude = 0.8)
+{
+    std::vector<double> v (static_cast<std::size_t> (n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t> (i)] = amplitude * std::sin (2.0 * pi * frequency * (i - delay) / 48000.0);
+    return v;
+}
+
+std::vector<double> through (const std::vector<double>& x, const std::function<double (double)>& f)
+{
+    std::vector<double> y (x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = f (x[i]);
+    return y;
+}
+
+std::vector<double> asFloat (std::vector<double> v)
+{
+    for (auto& s : v)
+        s = static_cast<float> (s);
+    return v;
+}
+
+// Parses "x,y" lines; checks there are 16384 and that x runs over the grid exactly.
+std::vector<double> parseTable (const std::string& csv)
+{
+    std::vector<double> y;
+    std::istringstream in (csv);
+    std::string line;
+    int k = 0;
+    while (std::getline (in, line))
+    {
+        const auto comma = line.find (',');
+        EXPECT_NE (comma, std::string::npos) << line;
+        EXPECT_EQ (std::strtod (line.substr (0, comma).c_str(), nullptr), estimation::gridX (k)) << k;
+        y.push_back (std::strtod (line.substr (comma + 1).c_str(), nullptr));
+        ++k;
+    }
+    EXPECT_EQ (y.size(), static_cast<std::size_t> (estimation::tableSize));
+    return y;
+}
+
+double maxDeviation (const std::vector<double>& table, const std::function<double (double)>& f)
+{
+    double peak = 0.0;
+    for (int k = 0; k < estimation::tableSize; ++k)
+        peak = std::max (peak, std::abs (f (estimation::gridX (k))));
+    double worst = 0.0;
+    for (int k = 0; k < estimation::tableSize && k < static_cast<int> (table.size()); ++k)
+        worst = std::max (worst, std::abs (table[static_cast<std::size_t> (k)] - f (estimation::gridX (k)) / peak));
+    return worst;
+}
+
+std::string readFile (const std::string& p)
+{
+    return juce::File (p).loadFileAsString().toStdString();
+}
+
+const auto tanh2 = [] (double v) { return std::tanh (2.0 * v); };
+// The recordings peak at 0.8; normalised to peak 1, the device reads tanh(1.6 x').
+const auto seenTanh2 = [] (double v) { return std::tanh (1.6 * v); };
+} // namespace
+
+TEST_F (FitCommandTest, StereoFileGivesTheEstimatorsTablesExactly)
+{
+    const auto x = sine (70000);
+    const auto y = through (x, tanh2);
+    const auto input = writeAudio ("capture.wav", { x, y });
+
+    for (const auto& [algorithm, code] : { std::pair { "mean", EstimationAlgorithm::Mean }, std::pair { "odr", EstimationAlgorithm::ODR } })
+    {
+        SCOPED_TRACE (algorithm);
+        const auto r = runFit ({ "--input", input, "--algorithm", algorithm, "--smoothing", "7", "--out", path ("table.csv"),
+                                 "--raw-out", path ("raw.csv") });
+        ASSERT_EQ (r.code, 0) << r.err;
+        EXPECT_TRUE (r.out.empty());
+        EXPECT_TRUE (r.err.empty());
+
+        // The same newest 65536 float samples through the library.
+        const auto fx = asFloat (std::vector<double> (x.end() - 65536, x.end()));
+        const auto fy = asFloat (std::vector<double> (y.end() - 65536, y.end()));
+        const auto expected = estimateTransferFunction (fx, fy, 7, code);
+        EXPECT_EQ (parseTable (readFile (path ("table.csv"))), expected.table);
+        EXPECT_EQ (parseTable (readFile (path ("raw.csv"))), expected.rawTable);
+        EXPECT_LT (maxDeviation (expected.table, seenTanh2), 0.006);
+    }
+}
+
+TEST_F (FitCommandTest, MonoFilesWithLatencyToStandardOutput)
+{
+    // The device delays its output by 2.5 samples; 16-bit files.
+    const auto x = sine (40000);
+    const auto y = through (sine (40000, 997.0, 2.5), tanh2);
+    const auto xFile = writeAudio ("x.wav", { x }, 16);
+    const auto yFile = writeAudio ("y.wav", { y }, 16);
+
+    const auto aligned = runFit ({ "--x", xFile, "--y", yFile, "--latency-x", "2.5", "--algorithm", "ODR", "--length", "32k" });
+    ASSERT_EQ (aligned.code, 0) << aligned.err;
+    EXPECT_LT (maxDeviation (parseTable (aligned.out), seenTanh2), 0.003);
+
+    const auto unaligned = runFit ({ "--x", xFile, "--y", yFile, "--algorithm=odr", "--length=32k" });
+    ASSERT_EQ (unaligned.code, 0) << unaligned.err;
+    EXPECT_GT (maxDeviation (parseTable (unaligned.out), seenTanh2), 0.05);
+}
+
+TEST_F (FitCommandTest, LengthTakesTheNewestSamplesAndAiffWorks)
+{
+    // The first part goes through a hard clip, the newest 16384 samples through tanh(2x).
+    const auto x = sine (50000);
+    auto y = through (x, [] (double v) { return std::clamp (3.0 * v, -1.0, 1.0); });
+    for (std::size_t i = x.size() - 16384; i < x.size(); ++i)
+        y[i] = tanh2 (x[i]);
+    const auto input = writeAudio ("mixed.aiff", { x, y }, 24, 44100.0, true);
+
+    const auto newest = runFit ({ "--input", input, "--length", "16k" });
+    ASSERT_EQ (newest.code, 0) << newest.err;
+    EXPECT_LT (maxDeviation (parseTable (newest.out), seenTanh2), 0.006);
+
+    const auto longer = runFit ({ "--input", input, "--length", "64k" });
+    ASSERT_EQ (longer.code, 0) << longer.err;
+    EXPECT_GT (maxDeviation (parseTable (longer.out), seenTanh2), 0.05);
+}
+
+TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
+{
+    const auto x = sine (20000);
+    const auto y = through (x, tanh2);
+    const auto stereo = writeAudio ("stereo.wav", { x, y });
+    const auto mono = writeAudio ("mono.wav", { x });
+    const auto monoY = writeAudio ("monoy.wav", { y });
+    const auto shortY = writeAudio ("short.wav", { std::vector<double> (y.begin(), y.end() - 10) });
+    const auto otherRate = writeAudio ("rate.wav", { y }, 32, 44100.0);
+    const auto silentX = writeAudio ("silentx.wav", { std::vector<double> (x.size(), 0.0), y });
+    const auto silentY = writeAudio ("silenty.wav", { x, std::vector<double> (x.size(), 0.0) });
+    const auto threeChannels = writeAudio ("three.wav", { x, y, x });
+    dir.getChildFile ("notes.wav").replaceWithText ("not audio at all");
+    const auto textFile = path ("notes.wav");
+    const auto out = path ("out.csv");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        const char* mentions;
+    };
+    const std::vector<Case> cases {
+        { "missing file", { "--input", path ("nothing.wav"), "--out", out }, 1, "no such file" },
+        { "folder", { "--input", dir.getFullPathName().toStdString(), "--out", out }, 1, "folder" },
+        { "not audio", { "--input", textFile, "--out", out }, 1, "not a WAV or AIFF" },
+        { "mono to --input", { "--input", mono, "--out", out }, 1, "is mono" },
+        { "three channels", { "--input", threeChannels, "--out", out }, 1, "3 channels" },
+        { "stereo to --x", { "--x", stereo, "--y", monoY, "--out", out }, 1, "mono file" },
+        { "lengths differ", { "--x", mono, "--y", shortY, "--out", out }, 1, "differ in length" },
+        { "rates differ", { "--x", mono, "--y", otherRate, "--out", out }, 1, "differ in sample rate" },
+        { "silent X", { "--input", silentX, "--out", out }, 1, "no signal on X" },
+        { "silent Y", { "--input", silentY, "--out", out }, 1, "no signal on Y" },
+        { "no input", { "--out", out }, 2, "no recording" },
+        { "both inputs", { "--input", stereo, "--x", mono, "--y", monoY, "--out", out }, 2, "either" },
+        { "x without y", { "--x", mono, "--out", out }, 2, "--x needs --y" },
+        { "algorithm", { "--input", stereo, "--algorithm", "median", "--out", out }, 2, "--algorithm" },
+        { "smoothing 0", { "--input", stereo, "--smoothing", "0", "--out", out }, 2, "--smoothing" },
+        { "smoothing text", { "--input", stereo, "--smoothing", "5x", "--out", out }, 2, "--smoothing" },
+        { "length", { "--input", stereo, "--length", "20k", "--out", out }, 2, "--length" },
+        { "negative latency", { "--input", stereo, "--latency-x", "-1", "--out", out }, 2, "--latency-x" },
+        { "latency not a number", { "--input", stereo, "--latency-y", "nan", "--out", out }, 2, "--latency-y" },
+        { "latency auto", { "--input", stereo, "--latency-y", "auto", "--out", out }, 2, "not available" },
+        { "unknown option", { "--input", stereo, "--colour", "red", "--out", out }, 2, "unknown option" },
+        { "missing value", { "--input", stereo, "--out" }, 2, "needs a value" },
+        { "repeated option", { "--input", stereo, "--input", stereo, "--out", out }, 2, "twice" },
+        { "stray word", { "fit.csv", "--input", stereo }, 2, "unexpected argument" },
+        { "preset output", { "--input", stereo, "--out", path ("curve.tfunc") }, 2, ".tfunc" },
+        { "same outputs", { "--input", stereo, "--out", out, "--raw-out", out }, 2, "same file" },
+        { "no such folder", { "--input", stereo, "--out", path ("missing/out.csv"), "--raw-out", path ("raw.csv") }, 1, "no such folder" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = runFit (c.args);
+        EXPECT_EQ (r.code, c.code);
+        EXPECT_TRUE (r.out.empty());
+        EXPECT_EQ (r.err.rfind ("tarnwell-probe fit: ", 0), 0u) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
+        EXPECT_FALSE (juce::File (out).exists());
+        EXPECT_FALSE (juce::File (path ("raw.csv")).exists());
+    }
+
+    // A failing run leaves an existing output file as it was, and leaves no temporary files.
+    juce::File (out).replaceWithText ("previous");
+    EXPECT_NE (runFit ({ "--input", silentY, "--out", out }).code, 0);
+    EXPECT_EQ (readFile (out), "previous");
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+               dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
+}
+
+TEST_F (FitCommandTest, HelpDocumentsTheOptions)
+{
+    const auto r = runFit ({ "--help" });
+    EXPECT_EQ (r.code, 0);
+    for (const char* word : { "--input", "--x", "--y", "--algorithm", "--smoothing", "--length", "--latency-x", "--latency-y", "--out", "--raw-out" })
+        EXPECT_NE (r.out.find (word), std::string::npos) << word;
+}
+
+#ifdef TARNWELL_PROBE_EXECUTABLE
+// The built command itself: dispatch, exit status and streams.
+TEST_F (FitCommandTest, BuiltCommandRunsFromTheShell)
+{
+    const auto x = sine (20000);
+    const auto input = writeAudio ("capture.wav", { x, through (x, tanh2) });
+    const std::string exe = TARNWELL_PROBE_EXECUTABLE;
+    auto shell = [&] (const std::string& args) {
+        const std::string cmd = "'" + exe + "' " + args + " > '" + path ("stdout.txt") + "' 2> '" + path ("stderr.txt") + "'";
+        const int status = std::system (cmd.c_str());
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    };
+
+    EXPECT_EQ (shell ("--help"), 0);
+    EXPECT_NE (readFile (path ("stdout.txt")).find ("  fit "), std::string::npos);
+
+    EXPECT_EQ (shell ("fit --input '" + input + "' --out '" + path ("t.csv") + "'"), 0);
+    EXPECT_EQ (parseTable (readFile (path ("t.csv"))).size(), 16384u);
+    EXPECT_TRUE (readFile (path ("stderr.txt")).empty());
+
+    EXPECT_EQ (shell ("fit --input '" + path ("missing.wav") + "'"), 1);
+    EXPECT_EQ (readFile (path ("stderr.txt")).rfind ("tarnwell-probe fit: no such file", 0), 0u);
+    EXPECT_TRUE (readFile (path ("stdout.txt")).empty());
+
+    EXPECT_EQ (shell ("fot"), 2);
+    EXPECT_NE (readFile (path ("stderr.txt")).find ("unknown command"), std::string::npos);
+}
+#endif

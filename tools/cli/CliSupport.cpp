@@ -1,0 +1,169 @@
+#include "CliSupport.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace cli
+{
+int runSubcommand (const Subcommand& command, Invocation& invocation)
+{
+    try
+    {
+        return command.run (invocation);
+    }
+    catch (const Failure& failure)
+    {
+        invocation.err << "tarnwell-probe " << command.name << ": " << failure.what() << "\n";
+        return failure.exitCode;
+    }
+    catch (const std::exception& e)
+    {
+        invocation.err << "tarnwell-probe " << command.name << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+Options::Options (const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
+{
+    for (std::size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& arg = args[i];
+        if (arg.rfind ("--", 0) != 0 || arg.size() < 3)
+            throw usageError ("unexpected argument '" + arg + "' (see --help)");
+
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find ('='); eq != std::string::npos)
+        {
+            name = arg.substr (0, eq);
+            value = arg.substr (eq + 1);
+            inlineValue = true;
+        }
+
+        const OptionSpec* spec = nullptr;
+        for (const auto& s : specs)
+            if (s.name == name)
+                spec = &s;
+        if (spec == nullptr)
+            throw usageError ("unknown option '" + name + "' (see --help)");
+        if (values.count (name) != 0)
+            throw usageError ("option " + name + " given twice");
+
+        if (spec->takesValue)
+        {
+            if (! inlineValue)
+            {
+                if (i + 1 >= args.size())
+                    throw usageError ("option " + name + " needs a value");
+                value = args[++i];
+            }
+            if (value.empty())
+                throw usageError ("option " + name + " needs a value");
+        }
+        else if (inlineValue)
+        {
+            throw usageError ("option " + name + " takes no value");
+        }
+        values[name] = value;
+    }
+}
+
+std::optional<std::string> Options::get (const std::string& name) const
+{
+    const auto it = values.find (name);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+double parseNumber (const std::string& option, const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod (text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || ! std::isfinite (v))
+        throw usageError ("option " + option + ": '" + text + "' is not a number");
+    return v;
+}
+
+int parseInteger (const std::string& option, const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol (text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || v < -1000000000L || v > 1000000000L)
+        throw usageError ("option " + option + ": '" + text + "' is not a whole number");
+    return static_cast<int> (v);
+}
+
+juce::File fileArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
+
+AudioData readAudioFile (const juce::File& file, juce::int64 newest)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (file.isDirectory())
+        throw Failure (name + " is a folder, not an audio file");
+    if (! file.existsAsFile())
+        throw Failure ("no such file: " + name);
+
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        throw Failure ("cannot read " + name);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+        throw Failure (name + " is not a WAV or AIFF audio file");
+
+    const juce::int64 total = reader->lengthInSamples;
+    const int channels = static_cast<int> (reader->numChannels);
+    if (channels < 1 || total < 1)
+        throw Failure (name + " holds no samples");
+
+    const juce::int64 count = newest > 0 ? std::min (total, newest) : total;
+    if (count > std::numeric_limits<int>::max())
+        throw Failure (name + " is too long");
+
+    juce::AudioBuffer<float> buffer (channels, static_cast<int> (count));
+    if (! reader->read (buffer.getArrayOfWritePointers(), channels, total - count, static_cast<int> (count)))
+        throw Failure ("cannot read the samples of " + name);
+
+    AudioData data;
+    data.sampleRate = reader->sampleRate;
+    data.totalLength = total;
+    data.channels.resize (static_cast<std::size_t> (channels));
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* src = buffer.getReadPointer (c);
+        data.channels[static_cast<std::size_t> (c)].assign (src, src + count);
+    }
+    return data;
+}
+
+void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files)
+{
+    std::vector<std::unique_ptr<juce::TemporaryFile>> temps;
+    for (const auto& [target, text] : files)
+    {
+        const std::string name = target.getFullPathName().toStdString();
+        if (target.isDirectory())
+            throw Failure ("cannot write " + name + ": it is a folder");
+        if (! target.getParentDirectory().isDirectory())
+            throw Failure ("cannot write " + name + ": no such folder");
+
+        auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+        if (! temp->getFile().replaceWithData (text.data(), text.size()))
+            throw Failure ("cannot write " + name);
+        temps.push_back (std::move (temp));
+    }
+    for (std::size_t i = 0; i < temps.size(); ++i)
+        if (! temps[i]->overwriteTargetFileWithTemporary())
+            throw Failure ("cannot write " + files[i].first.getFullPathName().toStdString());
+}
+} // namespace cli

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "CliSupport.h"
+
+// Entry points of the subcommands, one file each; main.cpp lists them in its table.
+int runFitCommand (cli::Invocation& invocation);
