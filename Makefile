@@ -6,7 +6,8 @@ JOBS       ?= 2
 CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # Concurrency-heavy tests that also run under ThreadSanitizer and AddressSanitizer.
-SANITIZER_TESTS ?= test_processor
+TSAN_TESTS ?= test_processor
+ASAN_TESTS ?= test_processor test_presets test_editor
 
 .PHONY: all deps configure build demo install test test-release test-sanitizers test-tsan test-asan bench clean
 
@@ -35,10 +36,10 @@ test-release: build
 test-sanitizers: test-tsan test-asan
 
 test-tsan: deps
-	@bash tools/run-sanitizer-tests.sh thread build-tsan $(JOBS) $(SANITIZER_TESTS)
+	@bash tools/run-sanitizer-tests.sh thread build-tsan $(JOBS) $(TSAN_TESTS)
 
 test-asan: deps
-	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(SANITIZER_TESTS)
+	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(ASAN_TESTS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "GlowRaster.h"
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -102,6 +104,9 @@ namespace ui_core
         float getGridStrength() const noexcept { return gridStrengthFactor; }
         bool isInPointMode() const noexcept { return pointMode; }
         bool isInTimeMode() const noexcept { return timeMode; }
+        const PointList& getPoints() const noexcept { return points; }
+        const std::vector<float>& getXTrace() const noexcept { return xTrace; }
+        const std::vector<float>& getYTrace() const noexcept { return yTrace; }
 
         // Sample indices that a time trace of n samples uses on a plot of the given width.
         static std::vector<int> timeTraceIndices (int numSamples, float plotWidth);
@@ -126,15 +131,25 @@ namespace ui_core
         void drawVignette (juce::Graphics&) const;
         void drawMarginFades (juce::Graphics&) const;
 
+        struct CachedPath
+        {
+            juce::Path path;
+            glow::Polylines lines; // the path flattened, for the glow rasteriser
+            bool valid = false;
+            juce::Rectangle<float> builtFor;
+        };
+
         void updateGlowGeometry();
-        void ensureHistory (GlowHistory&, const juce::Path&, float widthOfTrace, juce::Colour colourOfTrace);
-        void drawGlow (juce::Graphics&, const juce::Path&, juce::Colour glowColour, juce::Colour coreColour,
+        void ensureHistory (GlowHistory&, const glow::Polylines&, float widthOfTrace, juce::Colour colourOfTrace);
+        void beginGlowLayer();
+        void drawGlow (const glow::Polylines&, juce::Colour glowColour, juce::Colour coreColour,
                        float width, float opacityFactor, GlowHistory&);
-        void strokeIntoHistory (juce::Image&, const juce::Path&, float width, juce::Colour) const;
+        void endGlowLayer (juce::Graphics&);
+        void strokeIntoHistory (juce::Image&, const glow::Polylines&, float width, juce::Colour);
         juce::AffineTransform halfScaleTransform() const noexcept;
 
-        const juce::Path& pointPath();
-        const juce::Path& timePath (int which);
+        const CachedPath& pointPath (bool withLines);
+        const CachedPath& timePath (int which, bool withLines);
 
         void scheduleSettleRepaint();
         void notifyMouse (const juce::MouseEvent&, const char* name);
@@ -152,6 +167,7 @@ namespace ui_core
 
         GlowHistory history, secondHistory;
         juce::Image scratchImage; // the current trace at half scale, reused between paints
+        juce::Image onceBlurred;  // the history as first drawn, before its further blurs
         std::vector<std::uint8_t> blurScratch;
 
         int settleBudget = settleRepaintCount;
@@ -159,13 +175,14 @@ namespace ui_core
         float gridStrengthFactor = 1.0f;
 
         // Paths built from the data, kept until the data or the plot area change.
-        struct CachedPath
-        {
-            juce::Path path;
-            bool valid = false;
-            juce::Rectangle<float> builtFor;
-        };
         CachedPath cachedPointPath, cachedTimePaths[2];
+
+        // The glow's full-resolution strokes and stretched history, composited off-screen and drawn
+        // onto the panel in one go.
+        juce::Image layerImage;
+        juce::Rectangle<int> layerArea;
+        glow::DistanceField distanceField, historyField;
+        glow::StrokeStack strokeStack, historyStroke;
         void invalidatePaths() noexcept;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
