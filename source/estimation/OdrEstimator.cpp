@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -182,24 +183,82 @@ struct PieceAccumulator
 };
 } // namespace
 
+namespace
+{
+// Orders doubles like their bit patterns as unsigned integers (negative ones reversed).
+inline uint64_t orderedKey (double v) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return (bits & 0x8000000000000000ull) != 0 ? ~bits : (bits | 0x8000000000000000ull);
+}
+
+// Sample indices in ascending x: a four-pass radix sort on 16-bit digits for large captures
+// (several times faster than a comparison sort at 128k samples), std::sort for small ones.
+std::vector<uint32_t> sortedOrder (const std::vector<double>& x, const std::vector<uint32_t>& indices)
+{
+    const std::size_t n = indices.size();
+    std::vector<uint32_t> order (indices);
+    if (n < 4096)
+    {
+        std::sort (order.begin(), order.end(), [&x] (uint32_t a, uint32_t b) { return x[a] < x[b]; });
+        return order;
+    }
+
+    std::vector<uint64_t> keys (n), keysTmp (n);
+    std::vector<uint32_t> orderTmp (n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = orderedKey (x[order[i]]);
+
+    constexpr int radixBits = 16;
+    constexpr std::size_t buckets = std::size_t { 1 } << radixBits;
+    std::vector<uint32_t> counts (buckets);
+    for (int pass = 0; pass < 64 / radixBits; ++pass)
+    {
+        const int shift = pass * radixBits;
+        std::fill (counts.begin(), counts.end(), 0u);
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[(keys[i] >> shift) & (buckets - 1)];
+        if (counts[(keys[0] >> shift) & (buckets - 1)] == n)
+            continue; // every key has this digit
+        uint32_t sum = 0;
+        for (auto& c : counts)
+        {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto slot = counts[(keys[i] >> shift) & (buckets - 1)]++;
+            keysTmp[slot] = keys[i];
+            orderTmp[slot] = order[i];
+        }
+        keys.swap (keysTmp);
+        order.swap (orderTmp);
+    }
+    return order;
+}
+} // namespace
+
 SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y)
 {
     const std::size_t n = std::min (x.size(), y.size());
-    std::vector<std::pair<double, double>> pairs;
-    pairs.reserve (n);
+    std::vector<uint32_t> finite;
+    finite.reserve (n);
     for (std::size_t i = 0; i < n; ++i)
         if (std::isfinite (x[i]) && std::isfinite (y[i]))
-            pairs.emplace_back (x[i], y[i]);
+            finite.push_back (static_cast<uint32_t> (i));
 
-    std::sort (pairs.begin(), pairs.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    const auto order = sortedOrder (x, finite);
 
     SortedSamples s;
-    s.x.resize (pairs.size());
-    s.y.resize (pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i)
+    s.x.resize (order.size());
+    s.y.resize (order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
-        s.x[i] = pairs[i].first;
-        s.y[i] = pairs[i].second;
+        s.x[i] = x[order[i]];
+        s.y[i] = y[order[i]];
     }
 
     s.cellStart.resize (static_cast<std::size_t> (tableSize) + 1);

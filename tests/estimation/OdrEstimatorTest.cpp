@@ -104,9 +104,46 @@ std::vector<std::pair<std::vector<double>, std::vector<double>>> sampleSets()
 
     auto x4 = uniformNoise (40, 4);
     sets.emplace_back (x4, uniformNoise (40, 5));
+
+    // Large enough for the radix sort, with repeats, signed zeros and the ends.
+    auto x5 = uniformNoise (9000, 12);
+    for (std::size_t i = 0; i < x5.size(); i += 9)
+        x5[i] = x5[i / 2];
+    x5[1] = 0.0;
+    x5[2] = -0.0;
+    x5[3] = -1.0;
+    x5[4] = 1.0;
+    sets.emplace_back (x5, mapSamples (x5, [] (double v) { return std::sin (2.0 * v); }));
     return sets;
 }
 } // namespace
+
+TEST (OdrWindowSums, SortedSamplesAreOrderedAndComplete)
+{
+    for (const auto& [x, y] : sampleSets())
+    {
+        const auto sorted = estimation::sortSamples (x, y);
+        ASSERT_EQ (sorted.x.size(), x.size());
+        EXPECT_TRUE (std::is_sorted (sorted.x.begin(), sorted.x.end()));
+        std::vector<std::pair<double, double>> a, b;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            a.emplace_back (x[i], y[i]);
+            b.emplace_back (sorted.x[i], sorted.y[i]);
+        }
+        std::sort (a.begin(), a.end());
+        std::sort (b.begin(), b.end());
+        EXPECT_EQ (a, b);
+        for (int j = 0; j < tableSize; j += 1 + j / 50)
+        {
+            const auto start = static_cast<std::size_t> (sorted.cellStart[static_cast<std::size_t> (j)]);
+            EXPECT_TRUE (start == sorted.x.size() || sorted.x[start] >= gridX (j));
+            EXPECT_TRUE (start == 0 || sorted.x[start - 1] < gridX (j));
+        }
+    }
+    // Non-finite pairs are left out.
+    EXPECT_EQ (estimation::sortSamples ({ 0.1, noValue, 0.3 }, { 1.0, 2.0, std::numeric_limits<double>::infinity() }).x.size(), 1u);
+}
 
 TEST (OdrWindowSums, FastSumsEqualThePlainDefinition)
 {
