@@ -25,7 +25,7 @@ int runSubcommand (const Subcommand& command, Invocation& invocation)
     }
 }
 
-Options::Options (const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
+Options::Options (const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions)
 {
     for (std::size_t i = 0; i < args.size(); ++i)
     {
@@ -42,16 +42,16 @@ Options::Options (const std::vector<std::string>& args, const std::vector<Option
             inlineValue = true;
         }
 
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : specs)
-            if (s.name == name)
-                spec = &s;
-        if (spec == nullptr)
+        const OptionDefinition* definition = nullptr;
+        for (const auto& d : definitions)
+            if (d.name == name)
+                definition = &d;
+        if (definition == nullptr)
             throw usageError ("unknown option '" + name + "' (see --help)");
         if (values.count (name) != 0)
             throw usageError ("option " + name + " given twice");
 
-        if (spec->takesValue)
+        if (definition->takesValue)
         {
             if (! inlineValue)
             {

@@ -48,7 +48,7 @@ struct Subcommand
 int runSubcommand (const Subcommand& command, Invocation& invocation);
 
 // "--name value" and "--name=value" options plus flags; anything else is a usage error.
-struct OptionSpec
+struct OptionDefinition
 {
     std::string name; // with the leading dashes, e.g. "--smoothing"
     bool takesValue = true;
@@ -58,7 +58,7 @@ class Options
 {
 public:
     // Throws a usage Failure for unknown options, missing values, repeats and stray words.
-    Options (const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+    Options (const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions);
 
     bool has (const std::string& name) const { return values.count (name) != 0; }
     std::optional<std::string> get (const std::string& name) const;
