@@ -465,11 +465,14 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
             maxX = xs[static_cast<std::size_t> (coreEnd - 1)];
         }
 
+        // Local sums: s lives in the output array, which the compiler cannot tell apart
+        // from the sample arrays.
+        double sw = 0.0, swt = 0.0, swtt = 0.0, swy = 0.0, swty = 0.0;
+        std::ptrdiff_t firstCounted = -1, lastCounted = -1;
         auto addDirect = [&] (std::ptrdiff_t from, std::ptrdiff_t to) {
             for (std::ptrdiff_t i = from; i < to; ++i)
             {
-                const double xi = xs[static_cast<std::size_t> (i)];
-                const double d = xi - xk;
+                const double d = xs[static_cast<std::size_t> (i)] - xk;
                 const double u = std::abs (d) * invB;
                 if (! (u < 1.0))
                     continue;
@@ -481,19 +484,33 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
                     continue;
 
                 const double t = d * invB;
-                const double yi = ys[static_cast<std::size_t> (i)];
-                s.sw += w;
-                s.swt += w * t;
-                s.swtt += w * t * t;
-                s.swy += w * yi;
-                s.swty += w * t * yi;
+                const double wy = w * ys[static_cast<std::size_t> (i)];
+                const double wt = w * t;
+                sw += w;
+                swt += wt;
+                swtt += wt * t;
+                swy += wy;
+                swty += wy * t;
+                if (firstCounted < 0)
+                    firstCounted = i;
+                lastCounted = i;
                 ++count;
-                minX = std::min (minX, xi);
-                maxX = std::max (maxX, xi);
             }
         };
         addDirect (windowStart, std::max (windowStart, coreStart));
         addDirect (std::min (windowEnd, coreEnd), windowEnd);
+        s.sw += sw;
+        s.swt += swt;
+        s.swtt += swtt;
+        s.swy += swy;
+        s.swty += swty;
+
+        // Samples are sorted, so the counted ones span from the first to the last counted.
+        if (firstCounted >= 0)
+        {
+            minX = std::min (minX, xs[static_cast<std::size_t> (firstCounted)]);
+            maxX = std::max (maxX, xs[static_cast<std::size_t> (lastCounted)]);
+        }
 
         s.count = count;
         s.minX = count > 0 ? minX : 0.0;
