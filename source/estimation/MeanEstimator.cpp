@@ -79,13 +79,28 @@ bool sweepUsable (const std::vector<double>& x, const std::vector<double>& y, co
     return x.size() == y.size() && sweep.last < x.size() && sweep.first < sweep.last;
 }
 
-// Calls emit (p, q, j) for every run of grid entries p..q whose value comes from step j of
-// the sweep: the first step in sample order that brackets the entry. The steps chain at
+// Calls emitLine (p, q, j) for every run of grid entries p..q whose value comes from step j
+// of the sweep: the first step in sample order that brackets the entry. The steps chain at
 // shared samples, so the entries bracketed by steps 0..j always form one run [covLo, covHi];
-// a step only adds what lies outside it, and every entry is visited once.
-template <typename Emit>
-void forEachSweepPiece (const double* xs, std::size_t len, Emit&& emit)
+// a step only adds what lies outside it, and every entry is visited once. Only entries
+// within the sweep's [minX, maxX] are emitted; an entry there that no step brackets takes the
+// end sample it lies within 1e-10 of, through emitValue (k, value).
+template <typename EmitLine, typename EmitValue>
+void forEachSweepPiece (const double* xs, const double* ys, std::size_t len, const Sweep& sweep,
+                        EmitLine&& emitLine, EmitValue&& emitValue)
 {
+    const int kMin = firstEntryAtOrAbove (sweep.minX);
+    const int kMax = lastEntryAtOrBelow (sweep.maxX);
+    if (kMin > kMax)
+        return;
+
+    auto emitClipped = [&] (int p, int q, std::size_t j) {
+        p = std::max (p, kMin);
+        q = std::min (q, kMax);
+        if (p <= q)
+            emitLine (p, q, j);
+    };
+
     int covLo = 0, covHi = -1;
     for (std::size_t j = 0; j + 1 < len; ++j)
     {
@@ -99,17 +114,37 @@ void forEachSweepPiece (const double* xs, std::size_t len, Emit&& emit)
 
         if (covLo > covHi)
         {
-            emit (lo, hi, j);
+            emitClipped (lo, hi, j);
             covLo = lo;
             covHi = hi;
             continue;
         }
         if (lo < covLo)
-            emit (lo, std::min (hi, covLo - 1), j);
+            emitClipped (lo, std::min (hi, covLo - 1), j);
         if (hi > covHi)
-            emit (std::max (lo, covHi + 1), hi, j);
+            emitClipped (std::max (lo, covHi + 1), hi, j);
         covLo = std::min (covLo, lo);
         covHi = std::max (covHi, hi);
+    }
+
+    // Unbracketed entries can only lie just beyond the samples' range, next to an end sample.
+    int done[4];
+    int doneCount = 0;
+    for (const double end : { xs[0], xs[len - 1] })
+    {
+        if (std::isnan (end))
+            continue;
+        for (const int k : { lastEntryAtOrBelow (end), firstEntryAtOrAbove (end) })
+        {
+            if (k < kMin || k > kMax || (k >= covLo && k <= covHi) || std::find (done, done + doneCount, k) != done + doneCount)
+                continue;
+            done[doneCount++] = k;
+            const double xk = gridX (k);
+            if (std::abs (xk - xs[0]) < 1e-10)
+                emitValue (k, ys[0]);
+            else if (std::abs (xk - xs[len - 1]) < 1e-10)
+                emitValue (k, ys[len - 1]);
+        }
     }
 }
 } // namespace
@@ -150,19 +185,26 @@ void SweepAccumulator::add (const std::vector<double>& x, const std::vector<doub
     const std::size_t len = static_cast<std::size_t> (sweep.last - sweep.first) + 1;
     Direction& d = sweep.rising ? rising : falling;
 
-    forEachSweepPiece (xs, len, [&] (int p, int q, std::size_t j) {
-        if (q - p < directPieceMax)
-        {
-            for (int k = p; k <= q; ++k)
-                d.direct[static_cast<std::size_t> (k)] += stepValue (xs, ys, j, gridX (k));
-            d.countDelta[static_cast<std::size_t> (p)] += 1;
-            d.countDelta[static_cast<std::size_t> (q) + 1] -= 1;
-        }
-        else
-        {
-            addPiece (d, p, q, stepValue (xs, ys, j, gridX (p)), stepValue (xs, ys, j, gridX (q)));
-        }
-    });
+    forEachSweepPiece (
+        xs, ys, len, sweep,
+        [&] (int p, int q, std::size_t j) {
+            if (q - p < directPieceMax)
+            {
+                for (int k = p; k <= q; ++k)
+                    d.direct[static_cast<std::size_t> (k)] += stepValue (xs, ys, j, gridX (k));
+                d.countDelta[static_cast<std::size_t> (p)] += 1;
+                d.countDelta[static_cast<std::size_t> (q) + 1] -= 1;
+            }
+            else
+            {
+                addPiece (d, p, q, stepValue (xs, ys, j, gridX (p)), stepValue (xs, ys, j, gridX (q)));
+            }
+        },
+        [&] (int k, double value) {
+            d.direct[static_cast<std::size_t> (k)] += value;
+            d.countDelta[static_cast<std::size_t> (k)] += 1;
+            d.countDelta[static_cast<std::size_t> (k) + 1] -= 1;
+        });
 }
 
 void SweepAccumulator::resolve (const Direction& d, std::vector<double>& sums, std::vector<int64_t>& counts)
@@ -268,10 +310,13 @@ std::vector<double> resampleSweep (const std::vector<double>& x, const std::vect
     const double* xs = x.data() + sweep.first;
     const double* ys = y.data() + sweep.first;
     const std::size_t len = static_cast<std::size_t> (sweep.last - sweep.first) + 1;
-    forEachSweepPiece (xs, len, [&] (int p, int q, std::size_t j) {
-        for (int k = p; k <= q; ++k)
-            curve[static_cast<std::size_t> (k)] = stepValue (xs, ys, j, gridX (k));
-    });
+    forEachSweepPiece (
+        xs, ys, len, sweep,
+        [&] (int p, int q, std::size_t j) {
+            for (int k = p; k <= q; ++k)
+                curve[static_cast<std::size_t> (k)] = stepValue (xs, ys, j, gridX (k));
+        },
+        [&] (int k, double value) { curve[static_cast<std::size_t> (k)] = value; });
     return curve;
 }
 

@@ -137,6 +137,29 @@ TEST (MeanSweeps, ResamplingEqualsThePlainDefinition)
             expectSameCurve (resampleSweep (c.x, c.y, sweep), referenceResample (c.x, c.y, sweep), 0.0);
     }
 
+    // Records whose range differs from their samples': only entries within [minX, maxX]
+    // take part, and an unbracketed entry within 1e-10 of an end sample takes its value.
+    {
+        const std::vector<double> x { 0.1, 0.3, 0.5 }, y { 1.0, 2.0, 4.0 };
+        const Sweep narrowed { 0, 2, true, 0.2, 0.45 };
+        const auto curve = resampleSweep (x, y, narrowed);
+        expectSameCurve (curve, referenceResample (x, y, narrowed), 0.0);
+        EXPECT_TRUE (std::isnan (curve[static_cast<std::size_t> (9000)])); // x ≈ 0.0987
+        EXPECT_FALSE (std::isnan (curve[static_cast<std::size_t> (10000)]));
+
+        const double justAbove = gridX (5000) + 5e-11;
+        const std::vector<double> ex { justAbove, 0.3, 0.2 }, ey { 7.0, 1.0, 3.0 };
+        const Sweep widened { 0, 1, true, gridX (4990), 0.3 };
+        const auto endCurve = resampleSweep (ex, ey, widened);
+        expectSameCurve (endCurve, referenceResample (ex, ey, widened), 0.0);
+        EXPECT_EQ (endCurve[5000], 7.0);
+        EXPECT_TRUE (std::isnan (endCurve[4999]));
+
+        estimation::SweepAccumulator accumulator;
+        accumulator.add (ex, ey, widened);
+        EXPECT_EQ (accumulator.mean()[5000], 7.0);
+    }
+
     // Unusable sweeps give an all-NaN curve.
     const std::vector<double> x { 0.0, 0.5 }, y { 1.0, 2.0 };
     for (const Sweep& bad : { Sweep { 1, 1, true, 0.5, 0.5 }, Sweep { 0, 2, true, 0.0, 0.5 } })
