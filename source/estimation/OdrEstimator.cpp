@@ -193,29 +193,31 @@ inline uint64_t orderedKey (double v) noexcept
     return (bits & 0x8000000000000000ull) != 0 ? ~bits : (bits | 0x8000000000000000ull);
 }
 
-// Sample indices in ascending x: a four-pass radix sort on 16-bit digits for large captures
-// (several times faster than a comparison sort at 128k samples), std::sort for small ones.
+// Sample indices in ascending x. Large captures go through a three-pass radix sort on the top
+// 32 bits of the ordered key (several times faster than a comparison sort at 128k samples);
+// samples sharing those bits lie within a few parts in 10^7 of each other and are put in
+// order afterwards, run by run.
 std::vector<uint32_t> sortedOrder (const std::vector<double>& x, const std::vector<uint32_t>& indices)
 {
     const std::size_t n = indices.size();
     std::vector<uint32_t> order (indices);
+    auto byX = [&x] (uint32_t a, uint32_t b) { return x[a] < x[b]; };
     if (n < 4096)
     {
-        std::sort (order.begin(), order.end(), [&x] (uint32_t a, uint32_t b) { return x[a] < x[b]; });
+        std::sort (order.begin(), order.end(), byX);
         return order;
     }
 
-    std::vector<uint64_t> keys (n), keysTmp (n);
-    std::vector<uint32_t> orderTmp (n);
+    std::vector<uint32_t> keys (n), keysTmp (n), orderTmp (n);
     for (std::size_t i = 0; i < n; ++i)
-        keys[i] = orderedKey (x[order[i]]);
+        keys[i] = static_cast<uint32_t> (orderedKey (x[order[i]]) >> 32);
 
-    constexpr int radixBits = 16;
+    // 11-bit digits: the bucket heads stay in the first-level cache.
+    constexpr int radixBits = 11;
     constexpr std::size_t buckets = std::size_t { 1 } << radixBits;
     std::vector<uint32_t> counts (buckets);
-    for (int pass = 0; pass < 64 / radixBits; ++pass)
+    for (int shift = 0; shift < 32; shift += radixBits)
     {
-        const int shift = pass * radixBits;
         std::fill (counts.begin(), counts.end(), 0u);
         for (std::size_t i = 0; i < n; ++i)
             ++counts[(keys[i] >> shift) & (buckets - 1)];
@@ -236,6 +238,17 @@ std::vector<uint32_t> sortedOrder (const std::vector<double>& x, const std::vect
         }
         keys.swap (keysTmp);
         order.swap (orderTmp);
+    }
+
+    for (std::size_t runStart = 0; runStart < n;)
+    {
+        std::size_t runEnd = runStart + 1;
+        while (runEnd < n && keys[runEnd] == keys[runStart])
+            ++runEnd;
+        if (runEnd - runStart > 1 && ! std::is_sorted (order.begin() + static_cast<std::ptrdiff_t> (runStart),
+                                                       order.begin() + static_cast<std::ptrdiff_t> (runEnd), byX))
+            std::sort (order.begin() + static_cast<std::ptrdiff_t> (runStart), order.begin() + static_cast<std::ptrdiff_t> (runEnd), byX);
+        runStart = runEnd;
     }
     return order;
 }
