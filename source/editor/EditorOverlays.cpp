@@ -1,6 +1,7 @@
 // The editor's overlays: the colour dialog, the artist-name dialog and the update check.
 #include "editor/PluginEditor.h"
 
+#include "editor/ArtistNameDialog.h"
 #include "editor/DeferredDelete.h"
 #include "ui_core/ThemeOverlayPanel.h"
 
@@ -49,11 +50,21 @@ void PluginProcessorEditor::restyleThemeOverlay()
 
 void PluginProcessorEditor::showArtistNameDialog (bool fromSave)
 {
-    if (fromSave)
-        runSaveDialog();
+    dismissArtistNameDialog();
+
+    auto editor = safeThis;
+    artistDialogOverlay = createArtistNameDialogOverlay (
+        fromSave,
+        [editor] { if (editor != nullptr) editor->dismissArtistNameDialog(); },
+        [editor] { if (editor != nullptr) editor->runSaveDialog(); });
+    artistDialogOverlay->showOver (*this);
 }
 
-void PluginProcessorEditor::dismissArtistNameDialog() {}
+void PluginProcessorEditor::dismissArtistNameDialog()
+{
+    // Called from the dialog's own handlers: off screen now, deleted once they have returned.
+    disposeLater (std::move (artistDialogOverlay));
+}
 
 void PluginProcessorEditor::checkForUpdates() {}
 void PluginProcessorEditor::showUpdateOverlay() {}

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/ArtistNameDialog.h"
 #include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
 #include "presets/ArtistSettings.h"

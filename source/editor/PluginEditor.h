@@ -114,7 +114,7 @@ public:
     std::vector<std::unique_ptr<ui_panels::InlineComboBoxAttachment>> comboAttachments;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
     std::unique_ptr<ui_core::WarningOverlayPanel> warningOverlay;
-    std::unique_ptr<juce::Component> artistDialogOverlay;
+    std::unique_ptr<ArtistNameDialogOverlay> artistDialogOverlay;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     std::unique_ptr<juce::Component> logoMenu;
     std::unique_ptr<juce::Component> updateOverlay;
