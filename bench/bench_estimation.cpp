@@ -1,8 +1,10 @@
 // Transfer-function estimation speed: a full estimate (normalise, fit, complete, smooth) of a
 // 997 Hz sine, a triangle and white noise through tanh(2x), with Mean and with ODR (ODR runs
 // its refinement passes until they settle, at most five). The bar: every 131072-sample
-// estimate within 100 ms single-threaded. The baseline is one pass of ODR's window sums
-// computed the plain way, every sample of every window visited, on 16384 samples.
+// estimate within 100 ms single-threaded. tanh(2x) settles after one refinement pass; a
+// steep hard clip (clamp(4x)) runs all five, the most an ODR estimate can cost. The baseline
+// is one pass of ODR's window sums computed the plain way, every sample of every window
+// visited, on 16384 samples.
 
 #include "estimation/EstimationGrid.h"
 #include "estimation/OdrEstimator.h"
@@ -73,6 +75,23 @@ void BM_Estimate (benchmark::State& state)
     state.SetLabel (std::string (signalName (signal)) + (algorithm == EstimationAlgorithm::ODR ? "/ODR/" : "/Mean/") + std::to_string (n));
 }
 
+void BM_EstimateSteepClipOdr (benchmark::State& state)
+{
+    const int signal = static_cast<int> (state.range (0));
+    const int n = static_cast<int> (state.range (1));
+    const auto x = makeInput (signal, n);
+    std::vector<double> y (x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = std::clamp (4.0 * x[i], -1.0, 1.0);
+
+    for (auto _ : state)
+    {
+        auto estimate = estimateTransferFunction (x, y, 50, EstimationAlgorithm::ODR);
+        benchmark::DoNotOptimize (estimate.table.data());
+    }
+    state.SetLabel (std::string (signalName (signal)) + "/ODR, hard clip, 5 refinement passes/" + std::to_string (n));
+}
+
 void BM_PlainWindowSumsBaseline (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
@@ -131,5 +150,6 @@ void BM_FastWindowSums (benchmark::State& state)
 BENCHMARK (BM_Estimate)
     ->ArgsProduct ({ { sineSignal, triangleSignal, noiseSignal }, { 0, 7 }, { 16384, 131072 } })
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EstimateSteepClipOdr)->ArgsProduct ({ { sineSignal, noiseSignal }, { 131072 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlainWindowSumsBaseline)->Arg (16384)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FastWindowSums)->Arg (16384)->Arg (131072)->Unit (benchmark::kMillisecond);

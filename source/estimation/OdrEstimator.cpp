@@ -293,111 +293,182 @@ namespace
 {
 constexpr int slotCount = 2 * slotsPerBlock;
 
+// The entry at or below x whose slope weighs a sample in the refinement.
+inline int slopeEntry (double x) noexcept
+{
+    const double cell = std::floor ((x + 1.0) / gridSpacing);
+    return static_cast<int> (std::clamp (cell, 0.0, static_cast<double> (tableSize - 1)));
+}
+
 // Computes the window sums of one sorted sample set, pass after pass, reusing its buffers.
+// The unweighted moments of every cell are taken once; a refinement pass, whose weights
+// depend only on each sample's slope entry, scales them per cell instead of revisiting every
+// sample. Samples whose slope entry is not their own cell (those sitting exactly on a grid
+// point can round either way) keep moments of their own.
 class WindowSumEngine
 {
 public:
-    WindowSumEngine (const SortedSamples& s, double bandwidth)
-        : samples (s), b (bandwidth)
-    {
-        // Cells whose far edge lies within coreReach·b of the centre, on either side.
-        reach = static_cast<int> (std::floor (coreReach * b / gridSpacing));
-        while (reach > 0 && static_cast<double> (reach) * gridSpacing > coreReach * b)
-            --reach;
-        reach = std::clamp (reach, 0, tableSize);
+    WindowSumEngine (const SortedSamples& s, double bandwidth);
 
-        const int maxOffset = reach + blockCells;
-        coefficients = buildCoefficients (b, -maxOffset, maxOffset);
-        slotsAll.assign (static_cast<std::size_t> (blockCount) * slotCount * momentCount, 0.0);
-    }
-
+    // Arbitrary weight factors, one per sorted sample (empty: all 1).
     std::vector<WindowSums> compute (const std::vector<double>& factors);
 
+    // Refinement weights: every sample takes the factor of its slope entry.
+    std::vector<WindowSums> computeWithEntryFactors (const std::vector<double>& entryFactors);
+
 private:
+    struct OddGroup
+    {
+        int32_t cell, entry;
+        double moments[momentCount];
+    };
+
+    template <typename FactorOf, typename Accept>
+    void groupMoments (int cell, FactorOf&& factorOf, Accept&& accept, double* out) const;
+
+    void buildSlots();
+
+    template <typename FactorOf>
+    std::vector<WindowSums> sweepEntries (FactorOf&& factorOf);
+
     const SortedSamples& samples;
-    double b;
+    double b, invB;
     int reach = 0;
     CoefficientTable coefficients;
-    std::vector<double> slotsAll;
+    std::vector<int32_t> sampleEntry;  // slope entry of every sorted sample
+    std::vector<double> baseMoments;   // per cell, unweighted, samples whose slope entry is the cell
+    std::vector<OddGroup> oddGroups;
+    std::vector<double> cellMoments;   // per cell, weighted for the current pass
+    std::vector<double> slotsAll;      // per block: prefix and suffix sums of cellMoments
 };
 
-std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& factors)
+WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
+    : samples (s), b (bandwidth), invB (1.0 / bandwidth)
 {
-    std::vector<WindowSums> out (static_cast<std::size_t> (tableSize));
+    // Cells whose far edge lies within coreReach·b of the centre, on either side.
+    reach = static_cast<int> (std::floor (coreReach * b / gridSpacing));
+    while (reach > 0 && static_cast<double> (reach) * gridSpacing > coreReach * b)
+        --reach;
+    reach = std::clamp (reach, 0, tableSize);
+
+    const int maxOffset = reach + blockCells;
+    coefficients = buildCoefficients (b, -maxOffset, maxOffset);
+    slotsAll.assign (static_cast<std::size_t> (blockCount) * slotCount * momentCount, 0.0);
+    cellMoments.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
+    baseMoments.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
+
+    if (samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
+        return;
+
+    sampleEntry.resize (samples.x.size());
+    for (std::size_t i = 0; i < samples.x.size(); ++i)
+        sampleEntry[i] = slopeEntry (samples.x[i]);
+
+    const int32_t* cs = samples.cellStart.data();
+    auto one = [] (int32_t) { return 1.0; };
+    for (int j = 0; j < tableSize; ++j)
+    {
+        if (cs[j] == cs[j + 1])
+            continue;
+        groupMoments (j, one, [this, j] (int32_t i) { return sampleEntry[static_cast<std::size_t> (i)] == j; },
+                      baseMoments.data() + static_cast<std::size_t> (j) * momentCount);
+
+        for (int32_t i = cs[j]; i < cs[j + 1]; ++i)
+        {
+            const int32_t entry = sampleEntry[static_cast<std::size_t> (i)];
+            if (entry == j)
+                continue;
+            const bool seen = std::any_of (oddGroups.begin(), oddGroups.end(),
+                                           [j, entry] (const OddGroup& g) { return g.cell == j && g.entry == entry; });
+            if (seen)
+                continue;
+            OddGroup group { j, entry, {} };
+            groupMoments (j, one, [this, entry] (int32_t k) { return sampleEntry[static_cast<std::size_t> (k)] == entry; },
+                          group.moments);
+            oddGroups.push_back (group);
+        }
+    }
+}
+
+// Moments about the block centre of the accepted samples of one cell. They are summed about
+// the first accepted sample first: samples sharing one x then add only to the zeroth
+// moments, so the block moments stay exactly proportional for x and for y, and a window
+// holding nothing but that x gets exactly the mean of its y however many samples it has.
+template <typename FactorOf, typename Accept>
+void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& accept, double* out) const
+{
     const std::vector<double>& xs = samples.x;
     const std::vector<double>& ys = samples.y;
-    const auto n = static_cast<std::ptrdiff_t> (xs.size());
-    if (n == 0 || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
-        return out;
-
-    const bool weighted = ! factors.empty();
-    const double invB = 1.0 / b;
     const int32_t* cs = samples.cellStart.data();
+    const double centre = gridX ((cell / blockCells) * blockCells + blockCells / 2);
 
-    // Per block: slot r holds the moments of its first r cells, slot blockCells + 1 + r those
-    // of its cells from r on.
-    std::vector<double> cellMoments (static_cast<std::size_t> (blockCells) * momentCount);
-    for (int blk = 0; blk < blockCount; ++blk)
+    double local[momentCount] = {};
+    double anchor = 0.0;
+    bool anchored = false;
+    for (int32_t i = cs[cell]; i < cs[cell + 1]; ++i)
     {
-        const double centre = gridX (blk * blockCells + blockCells / 2);
-        std::fill (cellMoments.begin(), cellMoments.end(), 0.0);
-        for (int r = 0; r < blockCells; ++r)
+        if (! accept (i))
+            continue;
+        const double xi = xs[static_cast<std::size_t> (i)];
+        if (! anchored)
         {
-            const int j = blk * blockCells + r;
-            if (cs[j] == cs[j + 1])
-                continue;
-
-            // Moments about the cell's first sample first: samples sharing one x then add
-            // only to the zeroth moments, so the block moments below stay exactly
-            // proportional for x and for y, and a window holding nothing but that x gets
-            // exactly the mean of its y however many samples the cluster has.
-            const double anchor = xs[static_cast<std::size_t> (cs[j])];
-            double local[momentCount] = {};
-            for (int32_t i = cs[j]; i < cs[j + 1]; ++i)
-            {
-                const double e = (xs[static_cast<std::size_t> (i)] - anchor) * invB;
-                double p = weighted ? factors[static_cast<std::size_t> (i)] : 1.0;
-                double py = p * ys[static_cast<std::size_t> (i)];
-                local[0] += p;
-                local[momentsX] += py;
-                if (e != 0.0)
-                {
-                    for (int q = 1; q < order; ++q)
-                    {
-                        p *= e;
-                        py *= e;
-                        local[q] += p;
-                        local[momentsX + q] += py;
-                    }
-                }
-            }
-
-            // Shift to the block centre: Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
-            const double delta = (anchor - centre) * invB;
-            double deltaPower[order];
-            deltaPower[0] = 1.0;
+            anchor = xi;
+            anchored = true;
+        }
+        const double e = (xi - anchor) * invB;
+        double p = factorOf (i);
+        double py = p * ys[static_cast<std::size_t> (i)];
+        local[0] += p;
+        local[momentsX] += py;
+        if (e != 0.0)
+        {
             for (int q = 1; q < order; ++q)
-                deltaPower[q] = deltaPower[q - 1] * delta;
-
-            double* acc = cellMoments.data() + static_cast<std::size_t> (r) * momentCount;
-            for (int q = 0; q < order; ++q)
             {
-                double mx = 0.0, my = 0.0;
-                for (int rr = 0; rr <= q; ++rr)
-                {
-                    const double f = binomial[q][rr] * deltaPower[q - rr];
-                    mx += f * local[rr];
-                    my += f * local[momentsX + rr];
-                }
-                acc[q] = mx;
-                acc[momentsX + q] = my;
+                p *= e;
+                py *= e;
+                local[q] += p;
+                local[momentsX + q] += py;
             }
         }
+    }
+    if (! anchored)
+    {
+        std::fill (out, out + momentCount, 0.0);
+        return;
+    }
 
+    // Shift to the block centre: Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
+    const double delta = (anchor - centre) * invB;
+    double deltaPower[order];
+    deltaPower[0] = 1.0;
+    for (int q = 1; q < order; ++q)
+        deltaPower[q] = deltaPower[q - 1] * delta;
+
+    for (int q = 0; q < order; ++q)
+    {
+        double mx = 0.0, my = 0.0;
+        for (int rr = 0; rr <= q; ++rr)
+        {
+            const double f = binomial[q][rr] * deltaPower[q - rr];
+            mx += f * local[rr];
+            my += f * local[momentsX + rr];
+        }
+        out[q] = mx;
+        out[momentsX + q] = my;
+    }
+}
+
+void WindowSumEngine::buildSlots()
+{
+    // Per block: slot r holds the moments of its first r cells, slot blockCells + 1 + r those
+    // of its cells from r on.
+    for (int blk = 0; blk < blockCount; ++blk)
+    {
+        const double* cells = cellMoments.data() + static_cast<std::size_t> (blk) * blockCells * momentCount;
         double* slots = slotsAll.data() + static_cast<std::size_t> (blk) * slotCount * momentCount;
         for (int r = 0; r < blockCells; ++r)
         {
-            const double* cell = cellMoments.data() + static_cast<std::size_t> (r) * momentCount;
+            const double* cell = cells + static_cast<std::size_t> (r) * momentCount;
             const double* before = slots + static_cast<std::size_t> (r) * momentCount;
             double* after = slots + static_cast<std::size_t> (r + 1) * momentCount;
             for (int q = 0; q < momentCount; ++q)
@@ -406,13 +477,82 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
         double* suffix = slots + static_cast<std::size_t> (slotsPerBlock) * momentCount;
         for (int r = blockCells - 1; r >= 0; --r)
         {
-            const double* cell = cellMoments.data() + static_cast<std::size_t> (r) * momentCount;
+            const double* cell = cells + static_cast<std::size_t> (r) * momentCount;
             const double* later = suffix + static_cast<std::size_t> (r + 1) * momentCount;
             double* here = suffix + static_cast<std::size_t> (r) * momentCount;
             for (int q = 0; q < momentCount; ++q)
                 here[q] = later[q] + cell[q];
         }
     }
+}
+
+std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& factors)
+{
+    if (samples.x.empty() || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
+        return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
+
+    if (factors.empty())
+    {
+        std::copy (baseMoments.begin(), baseMoments.end(), cellMoments.begin());
+        for (const auto& g : oddGroups)
+        {
+            double* cell = cellMoments.data() + static_cast<std::size_t> (g.cell) * momentCount;
+            for (int q = 0; q < momentCount; ++q)
+                cell[q] += g.moments[q];
+        }
+        buildSlots();
+        return sweepEntries ([] (std::ptrdiff_t) { return 1.0; });
+    }
+
+    auto factorOf = [&factors] (std::ptrdiff_t i) { return factors[static_cast<std::size_t> (i)]; };
+    const int32_t* cs = samples.cellStart.data();
+    for (int j = 0; j < tableSize; ++j)
+    {
+        double* cell = cellMoments.data() + static_cast<std::size_t> (j) * momentCount;
+        if (cs[j] == cs[j + 1])
+            std::fill (cell, cell + momentCount, 0.0);
+        else
+            groupMoments (j, factorOf, [] (int32_t) { return true; }, cell);
+    }
+    buildSlots();
+    return sweepEntries (factorOf);
+}
+
+std::vector<WindowSums> WindowSumEngine::computeWithEntryFactors (const std::vector<double>& entryFactors)
+{
+    if (samples.x.empty() || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1
+        || entryFactors.size() != static_cast<std::size_t> (tableSize))
+        return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
+
+    for (int j = 0; j < tableSize; ++j)
+    {
+        const double a = entryFactors[static_cast<std::size_t> (j)];
+        const double* base = baseMoments.data() + static_cast<std::size_t> (j) * momentCount;
+        double* cell = cellMoments.data() + static_cast<std::size_t> (j) * momentCount;
+        for (int q = 0; q < momentCount; ++q)
+            cell[q] = a * base[q];
+    }
+    for (const auto& g : oddGroups)
+    {
+        const double a = entryFactors[static_cast<std::size_t> (g.entry)];
+        double* cell = cellMoments.data() + static_cast<std::size_t> (g.cell) * momentCount;
+        for (int q = 0; q < momentCount; ++q)
+            cell[q] += a * g.moments[q];
+    }
+    buildSlots();
+    return sweepEntries ([this, &entryFactors] (std::ptrdiff_t i) {
+        return entryFactors[static_cast<std::size_t> (sampleEntry[static_cast<std::size_t> (i)])];
+    });
+}
+
+template <typename FactorOf>
+std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
+{
+    std::vector<WindowSums> out (static_cast<std::size_t> (tableSize));
+    const std::vector<double>& xs = samples.x;
+    const std::vector<double>& ys = samples.y;
+    const auto n = static_cast<std::ptrdiff_t> (xs.size());
+    const int32_t* cs = samples.cellStart.data();
 
     double moments[momentCount];
     PieceAccumulator pieces;
@@ -491,8 +631,7 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
                     continue;
                 const double v = 1.0 - u * u * u;
                 double w = v * v * v;
-                if (weighted)
-                    w *= factors[static_cast<std::size_t> (i)];
+                w *= factorOf (i);
                 if (! (w > weightFloor))
                     continue;
 
@@ -531,7 +670,6 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
     }
     return out;
 }
-
 } // namespace
 
 std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& factors)
@@ -540,6 +678,15 @@ std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double 
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
     WindowSumEngine engine (samples, bandwidth);
     return engine.compute (factors);
+}
+
+std::vector<WindowSums> computeWindowSumsWithEntryFactors (const SortedSamples& samples, double bandwidth,
+                                                           const std::vector<double>& entryFactors)
+{
+    if (! (bandwidth > 0.0))
+        return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
+    WindowSumEngine engine (samples, bandwidth);
+    return engine.computeWithEntryFactors (entryFactors);
 }
 
 bool localLinearValue (const WindowSums& s, double bandwidth, double& value)
@@ -585,10 +732,11 @@ LocalLinearFit fitFromSums (const std::vector<WindowSums>& sums, double bandwidt
     return result;
 }
 
-std::vector<double> slopeFactors (const SortedSamples& samples, const std::vector<double>& cur)
+// 1 / (1 + s²) for every entry, s being the slope of cur there, clamped to [-10, 10].
+std::vector<double> slopeFactors (const std::vector<double>& cur)
 {
     const double h = gridSpacing;
-    std::vector<double> perEntry (static_cast<std::size_t> (tableSize));
+    std::vector<double> factors (static_cast<std::size_t> (tableSize));
     for (int j = 0; j < tableSize; ++j)
     {
         double s;
@@ -601,15 +749,7 @@ std::vector<double> slopeFactors (const SortedSamples& samples, const std::vecto
         if (std::isnan (s))
             s = 0.0;
         s = std::clamp (s, -10.0, 10.0);
-        perEntry[static_cast<std::size_t> (j)] = 1.0 / (1.0 + s * s);
-    }
-
-    std::vector<double> factors (samples.x.size());
-    for (std::size_t i = 0; i < samples.x.size(); ++i)
-    {
-        const double cell = std::floor ((samples.x[i] + 1.0) / h);
-        const int j = static_cast<int> (std::clamp (cell, 0.0, static_cast<double> (tableSize - 1)));
-        factors[i] = perEntry[static_cast<std::size_t> (j)];
+        factors[static_cast<std::size_t> (j)] = 1.0 / (1.0 + s * s);
     }
     return factors;
 }
@@ -648,7 +788,7 @@ std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::v
     constexpr int maxPasses = 5;
     for (int pass = 0; pass < maxPasses; ++pass)
     {
-        const auto sums = engine.compute (slopeFactors (samples, cur));
+        const auto sums = engine.computeWithEntryFactors (slopeFactors (cur));
         std::vector<double> next (cur);
         double change = 0.0;
         for (std::size_t k = 0; k < next.size(); ++k)

@@ -57,6 +57,11 @@ struct WindowSums
 // sorted sample, 1 / (1 + s²) in the refinement) may be empty for plain tricube weights.
 std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double bandwidth, const std::vector<double>& factors);
 
+// The same with the refinement's factors: one per grid entry (16384), each sample taking the
+// factor of the entry at or below it, floor((x + 1) / h) clamped to the grid.
+std::vector<WindowSums> computeWindowSumsWithEntryFactors (const SortedSamples& samples, double bandwidth,
+                                                           const std::vector<double>& entryFactors);
+
 // The local linear fit at the window's centre from its sums; false when there is none.
 bool localLinearValue (const WindowSums& sums, double bandwidth, double& value);
 } // namespace estimation

@@ -177,6 +177,53 @@ TEST (OdrWindowSums, FastSumsEqualThePlainDefinition)
     }
 }
 
+TEST (OdrWindowSums, RefinementFactorsPerEntryEqualThePlainDefinition)
+{
+    // Samples exactly on grid points test the entry each one is weighed by: floor((x + 1) / h)
+    // rounds below the cell holding such a sample for some grid points.
+    const double h = 2.0 / 16383.0;
+    for (auto [x, y] : sampleSets())
+    {
+        for (int k = 3; k < tableSize; k += 211)
+        {
+            x.push_back (gridX (k));
+            y.push_back (std::cos (5.0 * gridX (k)));
+            x.push_back (gridX (k));
+            y.push_back (0.25);
+        }
+        const auto sorted = estimation::sortSamples (x, y);
+        const auto slopes = uniformNoise (tableSize, 19, -12.0, 12.0);
+        std::vector<double> entryFactors;
+        for (double s : slopes)
+            entryFactors.push_back (1.0 / (1.0 + s * s));
+
+        std::vector<double> sampleFactors;
+        int offCell = 0;
+        for (double xi : sorted.x)
+        {
+            const int j = static_cast<int> (std::clamp (std::floor ((xi + 1.0) / h), 0.0, 16383.0));
+            sampleFactors.push_back (entryFactors[static_cast<std::size_t> (j)]);
+            if (xi >= -1.0 && xi <= 1.0 && (xi < gridX (j) || (j < tableSize - 1 && xi >= gridX (j + 1))))
+                ++offCell; // weighed by a neighbouring entry
+        }
+
+        const auto fast = estimation::computeWindowSumsWithEntryFactors (sorted, 0.05, entryFactors);
+        for (int k = 0; k < tableSize; k += 5)
+        {
+            const auto ref = referenceSums (sorted.x, sorted.y, k, 0.05, sampleFactors);
+            const auto& f = fast[static_cast<std::size_t> (k)];
+            ASSERT_EQ (f.count, ref.count) << "entry " << k;
+            const double scale = std::max (1.0, ref.sw);
+            EXPECT_LE (std::abs (f.sw - ref.sw), 1e-9 * scale) << k;
+            EXPECT_LE (std::abs (f.swt - ref.swt), 1e-9 * scale) << k;
+            EXPECT_LE (std::abs (f.swtt - ref.swtt), 1e-9 * scale) << k;
+            EXPECT_LE (std::abs (f.swy - ref.swy), 1e-9 * scale) << k;
+            EXPECT_LE (std::abs (f.swty - ref.swty), 1e-9 * scale) << k;
+        }
+        EXPECT_GT (offCell, 0);
+    }
+}
+
 TEST (OdrWindowSums, FitsEqualTheLiteralRuleOnWellSpreadWindows)
 {
     auto x = uniformNoise (4000, 21);
