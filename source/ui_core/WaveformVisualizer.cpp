@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace ui_core
 {
@@ -69,28 +70,44 @@ namespace ui_core
 
             for (int y = 0; y < h; ++y)
             {
-                const auto* row = data.getLinePointer (y);
-                auto* out = scratch.data() + (size_t) (y * rowBytes);
+                const std::uint8_t* row = data.getLinePointer (y);
+                std::uint8_t* out = scratch.data() + (size_t) (y * rowBytes);
 
-                for (int x = 0; x < w; ++x)
+                if (w == 1)
                 {
-                    const int left = std::max (x - 1, 0) * 4, centre = x * 4, right = std::min (x + 1, w - 1) * 4;
-
-                    for (int c = 0; c < 4; ++c)
-                        out[centre + c] = (std::uint8_t) (((unsigned int) row[left + c] + row[centre + c] + row[right + c]) / 3u);
+                    std::memcpy (out, row, 4);
+                    continue;
                 }
+
+                for (int c = 0; c < 4; ++c)
+                {
+                    out[c] = (std::uint8_t) ((2u * row[c] + row[4 + c]) / 3u);
+                    out[rowBytes - 4 + c] = (std::uint8_t) ((2u * row[rowBytes - 4 + c] + row[rowBytes - 8 + c]) / 3u);
+                }
+
+                for (int i = 4; i < rowBytes - 4; ++i)
+                    out[i] = (std::uint8_t) ((std::uint16_t) (row[i - 4] + row[i] + row[i + 4]) / 3u);
             }
 
             for (int y = 0; y < h; ++y)
             {
-                const auto* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
-                const auto* here = scratch.data() + (size_t) (y * rowBytes);
-                const auto* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
-                auto* out = data.getLinePointer (y);
+                const std::uint8_t* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
+                const std::uint8_t* here = scratch.data() + (size_t) (y * rowBytes);
+                const std::uint8_t* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
+                std::uint8_t* out = data.getLinePointer (y);
 
                 for (int i = 0; i < rowBytes; ++i)
-                    out[i] = (std::uint8_t) (((unsigned int) above[i] + here[i] + below[i]) / 3u);
+                    out[i] = (std::uint8_t) ((std::uint16_t) (above[i] + here[i] + below[i]) / 3u);
             }
+        }
+
+        void copyPixels (const juce::Image& from, juce::Image& to)
+        {
+            const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < src.height; ++y)
+                std::memcpy (dst.getLinePointer (y), src.getLinePointer (y), (size_t) (src.width * src.pixelStride));
         }
 
         void clearImage (juce::Image& image)
@@ -334,35 +351,68 @@ namespace ui_core
     }
 
     //==============================================================================================
-    const juce::Path& WaveformVisualizer::pointPath()
+    namespace
+    {
+        // Flattening tolerance for the glow rasteriser, in pixels: well below what the eye resolves.
+        constexpr float glowFlatness = 0.1f;
+    }
+
+    void WaveformVisualizer::finishPath (CachedPath& cache, bool withLines) const
+    {
+        if (withLines)
+        {
+            if (! cache.hasLines)
+            {
+                cache.lines.clear();
+                if (cache.vertices.size() > 1)
+                    cache.lines.push_back (glow::roundedPolyline (cache.vertices, pathCornerRadius, glowFlatness));
+                cache.hasLines = true;
+            }
+            return;
+        }
+
+        if (! cache.hasPath)
+        {
+            juce::Path path;
+            path.preallocateSpace ((int) cache.vertices.size() * 3 + 4);
+
+            for (size_t i = 0; i < cache.vertices.size(); ++i)
+            {
+                if (i == 0)
+                    path.startNewSubPath (cache.vertices[i]);
+                else
+                    path.lineTo (cache.vertices[i]);
+            }
+
+            cache.path = path.createPathWithRoundedCorners (pathCornerRadius);
+            cache.hasPath = true;
+        }
+    }
+
+    const WaveformVisualizer::CachedPath& WaveformVisualizer::pointPath (bool withLines)
     {
         auto& cache = cachedPointPath;
 
-        if (cache.valid && cache.builtFor == plotArea)
-            return cache.path;
-
-        juce::Path path;
-        path.preallocateSpace ((int) points.size() * 3 + 4);
-
-        const auto px = plotArea.getX(), py = plotArea.getY();
-        const auto pw = plotArea.getWidth(), ph = plotArea.getHeight();
-
-        for (size_t i = 0; i < points.size(); ++i)
+        if (! (cache.valid && cache.builtFor == plotArea))
         {
-            const auto [x, y] = points[i];
-            const auto sx = (float) ((x + 1.0) / 2.0 * pw + px);
-            const auto sy = (float) ((1.0 - (y + 1.0) / 2.0) * ph + py);
+            const auto px = plotArea.getX(), py = plotArea.getY();
+            const auto pw = plotArea.getWidth(), ph = plotArea.getHeight();
 
-            if (i == 0)
-                path.startNewSubPath (sx, sy);
-            else
-                path.lineTo (sx, sy);
+            cache.vertices.resize (points.size());
+
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                const auto [x, y] = points[i];
+                cache.vertices[i] = { (float) ((x + 1.0) / 2.0 * pw + px), (float) ((1.0 - (y + 1.0) / 2.0) * ph + py) };
+            }
+
+            cache.hasPath = cache.hasLines = false;
+            cache.builtFor = plotArea;
+            cache.valid = true;
         }
 
-        cache.path = path.createPathWithRoundedCorners (pathCornerRadius);
-        cache.builtFor = plotArea;
-        cache.valid = true;
-        return cache.path;
+        finishPath (cache, withLines);
+        return cache;
     }
 
     std::vector<int> WaveformVisualizer::timeTraceIndices (int n, float plotWidth)
@@ -388,38 +438,30 @@ namespace ui_core
         return indices;
     }
 
-    const juce::Path& WaveformVisualizer::timePath (int which)
+    const WaveformVisualizer::CachedPath& WaveformVisualizer::timePath (int which, bool withLines)
     {
         auto& cache = cachedTimePaths[which];
 
-        if (cache.valid && cache.builtFor == plotArea)
-            return cache.path;
-
-        const auto& trace = which == 0 ? xTrace : yTrace;
-        const int n = (int) trace.size();
-        const auto px = plotArea.getX(), pw = plotArea.getWidth();
-        const auto centre = plotArea.getCentreY(), halfHeight = plotArea.getHeight() / 2.0f;
-
-        juce::Path path;
-        bool first = true;
-
-        for (const int i : timeTraceIndices (n, pw))
+        if (! (cache.valid && cache.builtFor == plotArea))
         {
-            const auto sx = (float) i / (float) (n - 1) * pw + px;
-            const auto sy = centre - juce::jlimit (-1.0f, 1.0f, trace[(size_t) i]) * halfHeight;
+            const auto& trace = which == 0 ? xTrace : yTrace;
+            const int n = (int) trace.size();
+            const auto px = plotArea.getX(), pw = plotArea.getWidth();
+            const auto centre = plotArea.getCentreY(), halfHeight = plotArea.getHeight() / 2.0f;
 
-            if (first)
-                path.startNewSubPath (sx, sy);
-            else
-                path.lineTo (sx, sy);
+            cache.vertices.clear();
 
-            first = false;
+            for (const int i : timeTraceIndices (n, pw))
+                cache.vertices.push_back ({ (float) i / (float) (n - 1) * pw + px,
+                                            centre - juce::jlimit (-1.0f, 1.0f, trace[(size_t) i]) * halfHeight });
+
+            cache.hasPath = cache.hasLines = false;
+            cache.builtFor = plotArea;
+            cache.valid = true;
         }
 
-        cache.path = path.createPathWithRoundedCorners (pathCornerRadius);
-        cache.builtFor = plotArea;
-        cache.valid = true;
-        return cache.path;
+        finishPath (cache, withLines);
+        return cache;
     }
 
     void WaveformVisualizer::drawPointMode (juce::Graphics& g)
@@ -427,18 +469,20 @@ namespace ui_core
         if (! pointMode || points.size() < 2)
             return;
 
-        const auto& path = pointPath();
-
         if (! style.glowEnabled)
         {
             g.setColour (style.traceColour);
-            g.strokePath (path, roundStroke (style.traceWidth));
+            g.strokePath (pointPath (false).path, roundStroke (style.traceWidth));
             return;
         }
 
+        const auto& lines = pointPath (true).lines;
+
         updateGlowGeometry();
-        ensureHistory (history, path, style.traceWidth, style.traceColour);
-        drawGlow (g, path, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+        ensureHistory (history, lines, style.traceWidth, style.traceColour);
+        beginGlowLayer();
+        drawGlow (lines, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+        endGlowLayer (g);
         scheduleSettleRepaint();
     }
 
@@ -447,25 +491,27 @@ namespace ui_core
         if (xTrace.size() != yTrace.size() || xTrace.size() < 2)
             return;
 
-        const auto& xPath = timePath (0);
-        const auto& yPath = timePath (1);
-
         if (! style.glowEnabled)
         {
             g.setColour (style.secondTraceColour.withAlpha (style.secondTraceAlpha));
-            g.strokePath (yPath, roundStroke (style.secondTraceWidth));
+            g.strokePath (timePath (1, false).path, roundStroke (style.secondTraceWidth));
             g.setColour (style.traceColour);
-            g.strokePath (xPath, roundStroke (style.traceWidth));
+            g.strokePath (timePath (0, false).path, roundStroke (style.traceWidth));
             return;
         }
 
-        updateGlowGeometry();
-        ensureHistory (history, xPath, style.traceWidth, style.traceColour);
-        ensureHistory (secondHistory, yPath, style.secondTraceWidth, style.secondTraceColour);
+        const auto& xLines = timePath (0, true).lines;
+        const auto& yLines = timePath (1, true).lines;
 
-        drawGlow (g, yPath, style.secondTraceColour, style.secondCoreColour.withAlpha (style.secondTraceAlpha),
+        updateGlowGeometry();
+        ensureHistory (history, xLines, style.traceWidth, style.traceColour);
+        ensureHistory (secondHistory, yLines, style.secondTraceWidth, style.secondTraceColour);
+
+        beginGlowLayer();
+        drawGlow (yLines, style.secondTraceColour, style.secondCoreColour.withAlpha (style.secondTraceAlpha),
                   style.secondTraceWidth, style.secondTraceAlpha, secondHistory);
-        drawGlow (g, xPath, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+        drawGlow (xLines, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+        endGlowLayer (g);
         scheduleSettleRepaint();
     }
 
@@ -484,7 +530,7 @@ namespace ui_core
         glowImageHeight = std::max (1, (int) std::ceil (glowArea.getHeight() / 2.0f));
     }
 
-    void WaveformVisualizer::ensureHistory (GlowHistory& h, const juce::Path& path, float widthOfTrace,
+    void WaveformVisualizer::ensureHistory (GlowHistory& h, const glow::Polylines& lines, float widthOfTrace,
                                             juce::Colour colourOfTrace)
     {
         if (h.image.isValid() && h.madeForArea == glowArea
@@ -497,29 +543,58 @@ namespace ui_core
         h.madeForHeight = glowImageHeight;
 
         // Seed the new history with the current trace so a resize does not flash an empty glow.
-        if (! path.isEmpty())
-            strokeIntoHistory (h.image, path,
+        if (! lines.empty())
+            strokeIntoHistory (h.image, lines,
                                (std::max (style.glowIntensity, 0.01f) * 0.2f + 0.8f) * widthOfTrace, colourOfTrace);
     }
 
-    void WaveformVisualizer::strokeIntoHistory (juce::Image& image, const juce::Path& path, float width,
-                                                juce::Colour colour) const
+    void WaveformVisualizer::strokeIntoHistory (juce::Image& image, const glow::Polylines& lines, float width,
+                                                juce::Colour colour)
     {
-        juce::Graphics ig (image);
-        ig.setColour (colour);
-        ig.strokePath (path, roundStroke (width), halfScaleTransform());
+        // Stroked through the half-scale transform: half the width in image pixels.
+        const float halfWidth = width * 0.25f;
+        historyStroke.build ({ { halfWidth, colour } });
+        historyField.reset (image.getBounds(), historyStroke.reach());
+        historyField.add (glow::transformed (lines, halfScaleTransform()));
+        historyStroke.compositeOver (image, {}, historyField);
     }
 
-    void WaveformVisualizer::drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour glowColour,
+    void WaveformVisualizer::beginGlowLayer()
+    {
+        layerArea = glowArea.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+
+        if (layerArea.isEmpty())
+            return;
+
+        if (! layerImage.isValid() || layerImage.getWidth() != layerArea.getWidth()
+            || layerImage.getHeight() != layerArea.getHeight())
+            layerImage = juce::Image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true,
+                                      juce::NativeImageType());
+        else
+            layerImage.clear (layerImage.getBounds());
+    }
+
+    void WaveformVisualizer::endGlowLayer (juce::Graphics& g)
+    {
+        if (layerArea.isEmpty() || ! layerImage.isValid())
+            return;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
+        g.drawImageAt (layerImage, layerArea.getX(), layerArea.getY());
+    }
+
+    void WaveformVisualizer::drawGlow (const glow::Polylines& lines, juce::Colour glowColour,
                                        juce::Colour coreColour, float w, float a, GlowHistory& h)
     {
-        if (! style.glowEnabled || path.isEmpty() || ! h.image.isValid()
+        if (! style.glowEnabled || lines.empty() || ! h.image.isValid()
             || glowImageWidth <= 0 || glowImageHeight <= 0)
             return;
 
         auto& image = h.image;
         const float gain = std::max (a * style.glowIntensity, 0.01f);
 
+        // History: fade, add the current trace drawn at half scale, blur.
         fadeHistory (image);
 
         if (! scratchImage.isValid() || scratchImage.getWidth() != image.getWidth()
@@ -529,28 +604,30 @@ namespace ui_core
         else
             scratchImage.clear (scratchImage.getBounds());
 
-        strokeIntoHistory (scratchImage, path, (gain * 0.2f + 0.8f) * w, glowColour);
+        strokeIntoHistory (scratchImage, lines, (gain * 0.2f + 0.8f) * w, glowColour);
         addIntoHistory (image, scratchImage, 100u + (unsigned int) std::floor (50.0f * gain));
-
         boxBlur (image, blurScratch);
 
-        const auto toScreen = juce::AffineTransform::scale (glowArea.getWidth() / (float) image.getWidth(),
-                                                            glowArea.getHeight() / (float) image.getHeight())
-                                  .translated (glowArea.getX(), glowArea.getY());
+        // On screen: the history stretched over the glow area, then, blurred twice more (the history
+        // keeps that blur), once again at opacity 0.2. The two are combined at half resolution and
+        // stretched once; bilinear filtering of the smooth glow makes the order immaterial.
+        if (! onceBlurred.isValid() || onceBlurred.getWidth() != image.getWidth()
+            || onceBlurred.getHeight() != image.getHeight())
+            onceBlurred = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false,
+                                       juce::NativeImageType());
 
-        {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.setOpacity (1.0f);
-            g.drawImageTransformed (image, toScreen);
+        copyPixels (image, onceBlurred);
+        boxBlur (image, blurScratch);
+        boxBlur (image, blurScratch);
 
-            boxBlur (image, blurScratch);
-            boxBlur (image, blurScratch);
+        if (layerArea.isEmpty())
+            return;
 
-            g.setOpacity (0.2f);
-            g.drawImageTransformed (image, toScreen);
-        }
+        glow::compositeOver (onceBlurred, image, 0.2f);
+        glow::drawStretchedOver (layerImage, onceBlurred, glowArea - layerArea.getPosition().toFloat());
 
+        // Layered strokes, widest first, then the core line.
+        std::vector<glow::StrokeLayer> layers;
         const float ratio = style.glowMaxWidth / std::max (style.glowBaseWidth, 0.001f);
 
         for (int i = 11; i >= 0; --i)
@@ -565,12 +642,15 @@ namespace ui_core
                                                 ((1.0f - t) * style.glowInnerAlpha + t * style.glowOuterAlpha)
                                                     / (40.0f * t * t + 1.0f) * style.glowIntensity * a);
 
-            g.setColour (glowColour.withAlpha (opacity));
-            g.strokePath (path, roundStroke (q * style.glowBaseWidth * w * style.glowWidthScale));
+            layers.push_back ({ q * style.glowBaseWidth * w * style.glowWidthScale * 0.5f, glowColour.withAlpha (opacity) });
         }
 
-        g.setColour (coreColour);
-        g.strokePath (path, roundStroke (style.coreWidth));
+        layers.push_back ({ style.coreWidth * 0.5f, coreColour });
+
+        strokeStack.build (layers);
+        distanceField.reset (layerArea, strokeStack.reach());
+        distanceField.add (lines);
+        strokeStack.compositeOver (layerImage, layerArea.getPosition(), distanceField);
     }
 
     //==============================================================================================

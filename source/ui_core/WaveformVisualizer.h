@@ -131,13 +131,19 @@ namespace ui_core
         void drawVignette (juce::Graphics&) const;
         void drawMarginFades (juce::Graphics&) const;
 
+        // The trace's screen points, kept until the data or the plot area change, with the rounded
+        // path made from them when first needed: as a juce::Path for plain strokes, or flattened
+        // for the glow rasteriser.
         struct CachedPath
         {
+            std::vector<juce::Point<float>> vertices;
             juce::Path path;
-            glow::Polylines lines; // the path flattened, for the glow rasteriser
-            bool valid = false;
+            glow::Polylines lines;
+            bool valid = false, hasPath = false, hasLines = false;
             juce::Rectangle<float> builtFor;
         };
+
+        void finishPath (CachedPath&, bool withLines) const;
 
         void updateGlowGeometry();
         void ensureHistory (GlowHistory&, const glow::Polylines&, float widthOfTrace, juce::Colour colourOfTrace);

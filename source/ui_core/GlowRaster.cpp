@@ -1,0 +1,621 @@
+#include "GlowRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define TARNWELL_GLOW_SSE 1
+#else
+ #define TARNWELL_GLOW_SSE 0
+#endif
+
+namespace ui_core::glow
+{
+    namespace
+    {
+        float distanceToLineSquared (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b) noexcept
+        {
+            const auto d = b - a;
+            const auto lengthSquared = d.x * d.x + d.y * d.y;
+
+            if (lengthSquared <= 0.0f)
+                return p.getDistanceSquaredFrom (a);
+
+            const auto cross = (p.x - a.x) * d.y - (p.y - a.y) * d.x;
+            return cross * cross / lengthSquared;
+        }
+
+        // Douglas-Peucker on one polyline, iterative.
+        Polyline simplify (const Polyline& in, float tolerance)
+        {
+            if (in.size() < 3)
+                return in;
+
+            const float toleranceSquared = tolerance * tolerance;
+            std::vector<char> keep (in.size(), 0);
+            keep.front() = keep.back() = 1;
+
+            std::vector<std::pair<size_t, size_t>> stack { { 0, in.size() - 1 } };
+
+            while (! stack.empty())
+            {
+                const auto [first, last] = stack.back();
+                stack.pop_back();
+
+                float worst = -1.0f;
+                size_t worstIndex = first;
+
+                for (size_t i = first + 1; i < last; ++i)
+                {
+                    const auto d = distanceToLineSquared (in[i], in[first], in[last]);
+                    if (d > worst)
+                    {
+                        worst = d;
+                        worstIndex = i;
+                    }
+                }
+
+                // A span whose ends coincide (a path running back on itself) always splits.
+                const bool degenerate = in[first] == in[last] && last > first + 1;
+
+                if (worst > toleranceSquared || degenerate)
+                {
+                    keep[worstIndex] = 1;
+                    stack.push_back ({ first, worstIndex });
+                    stack.push_back ({ worstIndex, last });
+                }
+            }
+
+            Polyline out;
+            out.reserve (in.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                if (keep[i])
+                    out.push_back (in[i]);
+            return out;
+        }
+
+    }
+
+    namespace
+    {
+        inline float cross (juce::Point<float> a, juce::Point<float> b) noexcept { return a.x * b.y - a.y * b.x; }
+
+        // Streaming thinning: a run of points is replaced by one segment from its first point while
+        // every point of the run stays within the tolerance of that segment. The admissible
+        // directions form a cone that narrows with each point; a point outside it ends the run.
+        class Thinner
+        {
+        public:
+            Thinner (float toleranceToUse, Polyline& output) : tolerance (toleranceToUse), out (output) {}
+
+            void add (juce::Point<float> p)
+            {
+                if (out.empty() && ! hasAnchor)
+                {
+                    startRun (p);
+                    out.push_back (p);
+                    return;
+                }
+
+                if (! extend (p))
+                {
+                    out.push_back (last);
+                    startRun (last);
+                    extend (p);
+                }
+
+                last = p;
+                hasLast = true;
+            }
+
+            void finish()
+            {
+                if (hasLast && (out.empty() || out.back() != last))
+                    out.push_back (last);
+            }
+
+        private:
+            void startRun (juce::Point<float> p)
+            {
+                anchor = p;
+                hasAnchor = true;
+                coneActive = false;
+                maxDistance = 0.0f;
+            }
+
+            bool extend (juce::Point<float> p)
+            {
+                const auto v = p - anchor;
+                const float r2 = v.x * v.x + v.y * v.y;
+
+                if (r2 <= tolerance * tolerance)
+                    return maxDistance <= 2.0f * tolerance;
+
+                const float r = std::sqrt (r2);
+
+                // Turning back along the run would leave earlier points beyond the segment's end.
+                if (r < maxDistance - tolerance)
+                    return false;
+
+                if (coneActive && (cross (low, v) < 0.0f || cross (v, high) < 0.0f || low.x * v.x + low.y * v.y <= 0.0f))
+                    return false;
+
+                const float s = tolerance / r, c = std::sqrt (1.0f - s * s);
+                const juce::Point<float> vLow (v.x * c + v.y * s, v.y * c - v.x * s);   // v turned by -asin (s)
+                const juce::Point<float> vHigh (v.x * c - v.y * s, v.y * c + v.x * s);  // v turned by +asin (s)
+
+                if (! coneActive)
+                {
+                    low = vLow;
+                    high = vHigh;
+                    coneActive = true;
+                }
+                else
+                {
+                    if (cross (low, vLow) > 0.0f)  low = vLow;
+                    if (cross (vHigh, high) > 0.0f) high = vHigh;
+                }
+
+                maxDistance = std::max (maxDistance, r);
+                return true;
+            }
+
+            const float tolerance;
+            Polyline& out;
+            juce::Point<float> anchor, last, low, high;
+            bool hasAnchor = false, hasLast = false, coneActive = false;
+            float maxDistance = 0.0f;
+        };
+    }
+
+    Polyline roundedPolyline (const std::vector<juce::Point<float>>& v, float cornerRadius, float tolerance)
+    {
+        Polyline out;
+        if (v.empty())
+            return out;
+
+        Thinner thinner (tolerance, out);
+        thinner.add (v[0]);
+
+        if (v.size() == 1)
+        {
+            thinner.finish();
+            return out;
+        }
+
+        const float curveTolerance = tolerance * 0.5f;
+
+        // Each inner vertex: the line into it stops short by up to the radius (at most half the
+        // segment), and a quadratic with the vertex as control point leads onto the next line.
+        juce::Point<float> pending = v[1]; // end of the line most recently added, not yet passed on
+
+        for (size_t j = 1; j + 1 < v.size(); ++j)
+        {
+            const auto start = v[j - 1], join = v[j], end = v[j + 1];
+
+            const float len1 = start.getDistanceFrom (join);
+            if (len1 > 0.0f)
+            {
+                const float proportion = std::min (0.5f, cornerRadius / len1);
+                pending = join - (join - start) * proportion;
+            }
+
+            thinner.add (pending);
+
+            const float len2 = end.getDistanceFrom (join);
+            if (len2 > 0.0f)
+            {
+                const float proportion = std::min (0.5f, cornerRadius / len2);
+                const auto p0 = pending, p2 = join + (end - join) * proportion;
+
+                // Distance of the curve's middle from its chord: |p0 - 2 join + p2| / 4.
+                const float deviation = (p0 - join * 2.0f + p2).getDistanceFromOrigin() * 0.25f;
+                const int steps = deviation > curveTolerance ? (int) std::ceil (std::sqrt (deviation / curveTolerance)) : 1;
+
+                for (int i = 1; i < steps; ++i)
+                {
+                    const float t = (float) i / (float) steps, u = 1.0f - t;
+                    thinner.add (p0 * (u * u) + join * (2.0f * u * t) + p2 * (t * t));
+                }
+
+                thinner.add (p2);
+            }
+
+            pending = end;
+        }
+
+        thinner.add (pending);
+        thinner.finish();
+        return out;
+    }
+
+    Polylines flatten (const juce::Path& path, float tolerance)
+    {
+        Polylines lines;
+        Polyline current;
+        juce::PathFlatteningIterator it (path, {}, tolerance * 0.5f);
+
+        while (it.next())
+        {
+            const juce::Point<float> start (it.x1, it.y1), end (it.x2, it.y2);
+
+            if (current.empty() || current.back() != start)
+            {
+                if (! current.empty())
+                    lines.push_back (simplify (current, tolerance));
+
+                current.clear();
+                current.push_back (start);
+            }
+
+            current.push_back (end);
+        }
+
+        if (! current.empty())
+            lines.push_back (simplify (current, tolerance));
+
+        return lines;
+    }
+
+    Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform)
+    {
+        Polylines out (lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            out[i].reserve (lines[i].size());
+            for (auto p : lines[i])
+                out[i].push_back (p.transformedBy (transform));
+        }
+        return out;
+    }
+
+    //==============================================================================================
+    void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance)
+    {
+        area = newArea;
+        limit = maxDistance;
+        limitSquared = maxDistance * maxDistance;
+        values.assign ((size_t) std::max (0, area.getWidth() * area.getHeight()), limitSquared);
+        spans.assign ((size_t) std::max (0, area.getHeight()), { area.getWidth(), 0 });
+    }
+
+    void DistanceField::add (const Polylines& lines)
+    {
+        for (const auto& line : lines)
+        {
+            if (line.size() == 1)
+                addSegment (line[0], line[0]);
+
+            for (size_t i = 1; i < line.size(); ++i)
+                addSegment (line[i - 1], line[i]);
+        }
+    }
+
+    void DistanceField::addSegment (juce::Point<float> a, juce::Point<float> b)
+    {
+        const int w = area.getWidth(), h = area.getHeight();
+        if (w <= 0 || h <= 0)
+            return;
+
+        // Work in the field's own pixel grid; pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+        a -= area.getPosition().toFloat();
+        b -= area.getPosition().toFloat();
+
+        const auto d = b - a;
+        const float lengthSquared = d.x * d.x + d.y * d.y;
+        const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+
+        const int yStart = std::max (0, (int) std::floor (std::min (a.y, b.y) - limit - 0.5f));
+        const int yEnd = std::min (h - 1, (int) std::ceil (std::max (a.y, b.y) + limit - 0.5f));
+
+        for (int y = yStart; y <= yEnd; ++y)
+        {
+            const float cy = (float) y + 0.5f;
+
+            // The part of the segment within reach of this row bounds the columns to visit.
+            float t0 = 0.0f, t1 = 1.0f;
+            if (std::abs (d.y) > 1.0e-6f)
+            {
+                t0 = ((cy - limit) - a.y) / d.y;
+                t1 = ((cy + limit) - a.y) / d.y;
+                if (t0 > t1)
+                    std::swap (t0, t1);
+                t0 = std::max (t0, 0.0f);
+                t1 = std::min (t1, 1.0f);
+                if (t0 > t1)
+                    continue;
+            }
+            else if (std::abs (cy - a.y) > limit)
+            {
+                continue;
+            }
+
+            const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
+            const int xStart = std::max (0, (int) std::floor (std::min (xa, xb) - limit - 0.5f));
+            const int xEnd = std::min (w - 1, (int) std::ceil (std::max (xa, xb) + limit - 0.5f));
+
+            float* out = values.data() + (size_t) (y * w);
+            const float py = cy - a.y;
+            int x = xStart;
+
+            spans[(size_t) y].first = std::min (spans[(size_t) y].first, xStart);
+            spans[(size_t) y].second = std::max (spans[(size_t) y].second, xEnd + 1);
+
+           #if TARNWELL_GLOW_SSE
+            {
+                const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vpy = _mm_set1_ps (py);
+                const __m128 vinv = _mm_set1_ps (inverseLength), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+                const __m128 pyDy = _mm_mul_ps (vpy, vdy), four = _mm_set1_ps (4.0f);
+                __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+                for (; x + 3 <= xEnd; x += 4)
+                {
+                    const __m128 dot = _mm_add_ps (_mm_mul_ps (px, vdx), pyDy);
+                    const __m128 t = _mm_min_ps (_mm_max_ps (_mm_mul_ps (dot, vinv), zero), one);
+                    const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx));
+                    const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
+                    const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), d2));
+                    px = _mm_add_ps (px, four);
+                }
+            }
+           #endif
+
+            for (; x <= xEnd; ++x)
+            {
+                const float px = (float) x + 0.5f - a.x;
+                const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
+                const float ex = px - t * d.x, ey = py - t * d.y;
+                out[x] = std::min (out[x], ex * ex + ey * ey);
+            }
+        }
+    }
+
+    //==============================================================================================
+    void StrokeStack::build (const std::vector<StrokeLayer>& layers)
+    {
+        maxDistance = 0.0f;
+        for (const auto& layer : layers)
+            maxDistance = std::max (maxDistance, layer.halfWidth + 0.5f);
+
+        // Indexed by the squared distance, which the field holds, so lookups need no square root.
+        const int entries = (int) std::ceil (maxDistance * maxDistance * stepsPerSquarePixel) + 2;
+        table.assign ((size_t) entries, juce::PixelARGB (0, 0, 0, 0));
+
+        for (int i = 0; i < entries; ++i)
+        {
+            const float distance = std::sqrt ((float) i / stepsPerSquarePixel);
+            float r = 0.0f, g = 0.0f, b = 0.0f, alpha = 0.0f; // premultiplied, 0..1
+
+            for (const auto& layer : layers)
+            {
+                // A stroke edge antialiased over one pixel.
+                const float coverage = std::clamp (layer.halfWidth + 0.5f - distance, 0.0f, 1.0f);
+                const float a = layer.colour.getFloatAlpha() * coverage;
+
+                r = layer.colour.getFloatRed() * a + r * (1.0f - a);
+                g = layer.colour.getFloatGreen() * a + g * (1.0f - a);
+                b = layer.colour.getFloatBlue() * a + b * (1.0f - a);
+                alpha = a + alpha * (1.0f - a);
+            }
+
+            auto toByte = [] (float v) { return (juce::uint8) juce::roundToInt (std::clamp (v, 0.0f, 1.0f) * 255.0f); };
+            table[(size_t) i] = juce::PixelARGB (toByte (alpha), toByte (r), toByte (g), toByte (b));
+        }
+
+        // The same entries with each byte widened to 16 bits, in memory order, for the vector path.
+        wide.resize (table.size() * 4);
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            const auto value = table[i].getNativeARGB();
+            for (size_t c = 0; c < 4; ++c)
+                wide[i * 4 + c] = (std::uint16_t) ((value >> (8 * c)) & 0xffu);
+        }
+    }
+
+    void StrokeStack::compositeOver (juce::Image& image, juce::Point<int> imageOrigin, const DistanceField& field) const
+    {
+        if (table.empty())
+            return;
+
+        const auto fieldArea = field.getArea();
+        const auto overlap = fieldArea.getIntersection (image.getBounds() + imageOrigin);
+        if (overlap.isEmpty())
+            return;
+
+        const float reachSquared = std::min (field.getLimitSquared(), maxDistance * maxDistance);
+        const auto last = table.size() - 1;
+
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+        for (int y = overlap.getY(); y < overlap.getBottom(); ++y)
+        {
+            const auto span = field.span (y - fieldArea.getY());
+            const int xStart = std::max (overlap.getX(), fieldArea.getX() + span.first);
+            const int xEnd = std::min (overlap.getRight(), fieldArea.getX() + span.second);
+
+            if (xStart >= xEnd)
+                continue;
+
+            const float* distances = field.row (y - fieldArea.getY()) - fieldArea.getX();
+            auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y - imageOrigin.y)) - imageOrigin.x;
+            int x = xStart;
+
+           #if TARNWELL_GLOW_SSE
+            const __m128 reach4 = _mm_set1_ps (reachSquared), steps4 = _mm_set1_ps (stepsPerSquarePixel);
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+
+            for (; x + 4 <= xEnd; x += 4)
+            {
+                const __m128 d2 = _mm_loadu_ps (distances + x);
+                const int inside = _mm_movemask_ps (_mm_cmplt_ps (d2, reach4));
+
+                if (inside == 0)
+                    continue;
+
+                alignas (16) int indices[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (indices), _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (d2, steps4), _mm_set1_ps (0.5f))));
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    if ((inside & (1 << k)) == 0)
+                        continue;
+
+                    const auto index = std::min (last, (size_t) indices[k]);
+                    const __m128i colour = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (wide.data() + index * 4));
+                    const __m128i alpha = _mm_shufflelo_epi16 (colour, _MM_SHUFFLE (juce::PixelARGB::indexA, juce::PixelARGB::indexA,
+                                                                                    juce::PixelARGB::indexA, juce::PixelARGB::indexA));
+                    const __m128i current = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) line[x + k].getNativeARGB()), zero);
+                    const __m128i blended = _mm_add_epi16 (colour, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
+                    const auto value = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (blended, blended));
+                    std::memcpy (line + x + k, &value, sizeof (value));
+                }
+            }
+           #endif
+
+            for (; x < xEnd; ++x)
+            {
+                const float d2 = distances[x];
+                if (d2 >= reachSquared)
+                    continue;
+
+                const auto& colour = table[std::min (last, (size_t) (d2 * stepsPerSquarePixel + 0.5f))];
+
+                if (colour.getNativeARGB() != 0)
+                    line[x].blend (colour);
+            }
+        }
+    }
+
+    //==============================================================================================
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination)
+    {
+        const int sw = source.getWidth(), sh = source.getHeight();
+
+        if (sw <= 0 || sh <= 0 || destination.isEmpty())
+            return;
+
+        const auto target = destination.getSmallestIntegerContainer().getIntersection (image.getBounds());
+        if (target.isEmpty())
+            return;
+
+        const float scaleX = (float) sw / destination.getWidth(), scaleY = (float) sh / destination.getHeight();
+
+        // Source sample positions: each target pixel centre mapped back into the source.
+        struct Tap { int index; juce::uint32 weight; };
+        auto makeTaps = [] (int start, int count, float origin, float scale)
+        {
+            std::vector<Tap> taps ((size_t) count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float s = ((float) (start + i) + 0.5f - origin) * scale - 0.5f;
+                const float f = std::floor (s);
+                taps[(size_t) i] = { (int) f, (juce::uint32) juce::jlimit (0, 256, juce::roundToInt ((s - f) * 256.0f)) };
+            }
+            return taps;
+        };
+
+        const auto columns = makeTaps (target.getX(), target.getWidth(), destination.getX(), scaleX);
+        const auto rows = makeTaps (target.getY(), target.getHeight(), destination.getY(), scaleY);
+
+        const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (image, juce::Image::BitmapData::readWrite);
+
+        // One source row interpolated vertically, as 16-bit channels (four per pixel), with a
+        // transparent pixel on either side so that the stretched image fades out at its edges.
+        std::vector<std::uint16_t> row16 (((size_t) sw + 2) * 4, 0);
+        const std::vector<std::uint8_t> emptyRow ((size_t) sw * 4, 0);
+
+        for (int j = 0; j < target.getHeight(); ++j)
+        {
+            const auto& row = rows[(size_t) j];
+            const bool hasUpper = row.index >= 0 && row.index < sh, hasLower = row.index + 1 >= 0 && row.index + 1 < sh;
+
+            if (! hasUpper && ! hasLower)
+                continue;
+
+            const std::uint8_t* upper = hasUpper ? src.getLinePointer (row.index) : emptyRow.data();
+            const std::uint8_t* lower = hasLower ? src.getLinePointer (row.index + 1) : emptyRow.data();
+            const unsigned fy = row.weight, gy = 256u - row.weight;
+            unsigned any = 0;
+
+            for (int x = 0; x < sw * 4; ++x)
+                any |= (unsigned) upper[x] | lower[x];
+
+            if (any == 0)
+                continue;
+
+            std::uint16_t* lanesOut = row16.data() + 4;
+            for (int x = 0; x < sw * 4; ++x)
+                lanesOut[x] = (std::uint16_t) ((upper[x] * gy + lower[x] * fy) >> 8);
+
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (target.getY() + j)) + target.getX();
+            const auto* lanes = row16.data();
+
+            for (int i = 0; i < target.getWidth(); ++i)
+            {
+                const auto& column = columns[(size_t) i];
+                const auto k = (size_t) (juce::jlimit (-1, sw, column.index) + 1); // padded index of the left tap
+
+                if (k + 1 >= (size_t) sw + 2)
+                    continue;
+
+                const auto* pair = lanes + k * 4;
+
+               #if TARNWELL_GLOW_SSE
+                const __m128i taps = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pair));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (taps, _mm_setzero_si128())) == 0xffff)
+                    continue;
+
+                // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
+                const auto f = (short) column.weight, g = (short) (256 - (int) column.weight);
+                const __m128i weighted = _mm_mullo_epi16 (taps, _mm_setr_epi16 (g, g, g, g, f, f, f, f));
+                const __m128i sample = _mm_srli_epi16 (_mm_add_epi16 (weighted, _mm_srli_si128 (weighted, 8)), 8);
+
+                // Premultiplied "over": out = sample + out * (256 - alpha) / 256.
+                const __m128i alpha = _mm_shufflelo_epi16 (sample, _MM_SHUFFLE (juce::PixelARGB::indexA, juce::PixelARGB::indexA,
+                                                                                juce::PixelARGB::indexA, juce::PixelARGB::indexA));
+                const __m128i inverse = _mm_sub_epi16 (_mm_set1_epi16 (256), alpha);
+                const __m128i current = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) out[i].getNativeARGB()), _mm_setzero_si128());
+                const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, inverse), 8));
+                const auto value = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (blended, blended));
+                std::memcpy (out + i, &value, sizeof (value));
+               #else
+                juce::uint32 value = 0;
+                bool nonZero = false;
+                for (int c = 0; c < 4; ++c)
+                {
+                    const unsigned v = (pair[c] * (256u - column.weight) + pair[4 + c] * column.weight) >> 8;
+                    nonZero = nonZero || v != 0;
+                    value |= (juce::uint32) std::min (v, 255u) << (8 * c);
+                }
+                if (! nonZero)
+                    continue;
+                juce::PixelARGB pixel;
+                std::memcpy (&pixel, &value, sizeof (value));
+                out[i].blend (pixel);
+               #endif
+            }
+        }
+    }
+
+    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity)
+    {
+        const auto extraAlpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
+        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
+        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+
+            for (int x = 0; x < w; ++x)
+                if (in[x].getNativeARGB() != 0)
+                    out[x].blend (in[x], extraAlpha);
+        }
+    }
+}

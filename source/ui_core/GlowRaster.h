@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Software rasterisation for the visualizer's glow.
+//
+// The glow strokes one dense path many times (a stack of round-jointed, round-capped strokes of
+// growing width plus a core line). Every such stroke covers exactly the pixels within half its width
+// of the path, so one distance field per path serves all of them: each pixel's colour is a lookup by
+// its distance, composited bottom layer first. This keeps a glow paint at the cost of one pass
+// instead of one full path rasterisation per layer.
+namespace ui_core::glow
+{
+    using Polyline = std::vector<juce::Point<float>>;
+    using Polylines = std::vector<Polyline>;
+
+    // Flattens a path into polylines (curves within the tolerance) and drops points that lie within
+    // the tolerance of the line through their kept neighbours.
+    Polylines flatten (const juce::Path& path, float tolerance);
+
+    // The polyline through the vertices with every corner rounded as
+    // juce::Path::createPathWithRoundedCorners (cornerRadius) does, flattened and thinned to the
+    // tolerance like flatten(), without building the path.
+    Polyline roundedPolyline (const std::vector<juce::Point<float>>& vertices, float cornerRadius, float tolerance);
+
+    Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform);
+
+    // Squared distance from each pixel centre of an integer area to the nearest polyline, for
+    // distances below maxDistance (farther pixels keep maxDistance squared).
+    class DistanceField
+    {
+    public:
+        void reset (juce::Rectangle<int> area, float maxDistance);
+        void add (const Polylines& lines);
+
+        juce::Rectangle<int> getArea() const noexcept { return area; }
+        float getLimitSquared() const noexcept { return limitSquared; }
+        const float* row (int y) const noexcept { return values.data() + (size_t) (y * area.getWidth()); }
+        // Columns [first, second) of a row that any segment reached.
+        std::pair<int, int> span (int y) const noexcept { return spans[(size_t) y]; }
+
+    private:
+        void addSegment (juce::Point<float> a, juce::Point<float> b);
+
+        juce::Rectangle<int> area;
+        float limit = 0.0f, limitSquared = 0.0f;
+        std::vector<float> values;
+        std::vector<std::pair<int, int>> spans;
+    };
+
+    // One stroke of the stack: everything within halfWidth of the path, antialiased over one pixel.
+    struct StrokeLayer
+    {
+        float halfWidth;
+        juce::Colour colour; // opacity included
+    };
+
+    // Premultiplied colour of a stack of strokes (bottom first) as a function of the distance.
+    class StrokeStack
+    {
+    public:
+        void build (const std::vector<StrokeLayer>& layers);
+        float reach() const noexcept { return maxDistance; }
+
+        // Composites the stack over the image, whose top-left pixel sits at imageOrigin in the
+        // field's coordinates.
+        void compositeOver (juce::Image& image, juce::Point<int> imageOrigin, const DistanceField& field) const;
+
+    private:
+        static constexpr float stepsPerSquarePixel = 64.0f;
+        std::vector<juce::PixelARGB> table;
+        std::vector<std::uint16_t> wide;
+        float maxDistance = 0.0f;
+    };
+
+    // Draws `source` stretched over `destination` (in the image's own pixel coordinates) over the
+    // image, with bilinear filtering.
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination);
+
+    // Composites `top` at the given opacity over `bottom` (images of the same size).
+    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);
+}
