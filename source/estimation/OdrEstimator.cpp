@@ -326,7 +326,9 @@ private:
     template <typename FactorOf, typename Accept>
     void groupMoments (int cell, FactorOf&& factorOf, Accept&& accept, double* out) const;
 
-    void buildSlots();
+    // fillBlock (blk, cells) writes the moments of the block's cells (blockCells × momentCount).
+    template <typename FillBlock>
+    void buildSlots (FillBlock&& fillBlock);
 
     template <typename FactorOf>
     std::vector<WindowSums> sweepEntries (FactorOf&& factorOf);
@@ -338,8 +340,8 @@ private:
     std::vector<int32_t> sampleEntry;  // slope entry of every sorted sample
     std::vector<double> baseMoments;   // per cell, unweighted, samples whose slope entry is the cell
     std::vector<OddGroup> oddGroups;
-    std::vector<double> cellMoments;   // per cell, weighted for the current pass
-    std::vector<double> slotsAll;      // per block: prefix and suffix sums of cellMoments
+    std::vector<double> blockCellMoments; // one block's cells, weighted for the current pass
+    std::vector<double> slotsAll;      // per block: prefix and suffix sums of its cells
 };
 
 WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
@@ -354,7 +356,7 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
     const int maxOffset = reach + blockCells;
     coefficients = buildCoefficients (b, -maxOffset, maxOffset);
     slotsAll.assign (static_cast<std::size_t> (blockCount) * slotCount * momentCount, 0.0);
-    cellMoments.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
+    blockCellMoments.assign (static_cast<std::size_t> (blockCells) * momentCount, 0.0);
     baseMoments.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
 
     if (samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
@@ -458,13 +460,15 @@ void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& acce
     }
 }
 
-void WindowSumEngine::buildSlots()
+template <typename FillBlock>
+void WindowSumEngine::buildSlots (FillBlock&& fillBlock)
 {
     // Per block: slot r holds the moments of its first r cells, slot blockCells + 1 + r those
     // of its cells from r on.
+    double* cells = blockCellMoments.data();
     for (int blk = 0; blk < blockCount; ++blk)
     {
-        const double* cells = cellMoments.data() + static_cast<std::size_t> (blk) * blockCells * momentCount;
+        fillBlock (blk, cells);
         double* slots = slotsAll.data() + static_cast<std::size_t> (blk) * slotCount * momentCount;
         for (int r = 0; r < blockCells; ++r)
         {
@@ -493,28 +497,23 @@ std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& fac
 
     if (factors.empty())
     {
-        std::copy (baseMoments.begin(), baseMoments.end(), cellMoments.begin());
-        for (const auto& g : oddGroups)
-        {
-            double* cell = cellMoments.data() + static_cast<std::size_t> (g.cell) * momentCount;
-            for (int q = 0; q < momentCount; ++q)
-                cell[q] += g.moments[q];
-        }
-        buildSlots();
-        return sweepEntries ([] (std::ptrdiff_t) { return 1.0; });
+        std::vector<double> ones (static_cast<std::size_t> (tableSize), 1.0);
+        return computeWithEntryFactors (ones);
     }
 
     auto factorOf = [&factors] (std::ptrdiff_t i) { return factors[static_cast<std::size_t> (i)]; };
     const int32_t* cs = samples.cellStart.data();
-    for (int j = 0; j < tableSize; ++j)
-    {
-        double* cell = cellMoments.data() + static_cast<std::size_t> (j) * momentCount;
-        if (cs[j] == cs[j + 1])
-            std::fill (cell, cell + momentCount, 0.0);
-        else
-            groupMoments (j, factorOf, [] (int32_t) { return true; }, cell);
-    }
-    buildSlots();
+    buildSlots ([&] (int blk, double* cells) {
+        for (int r = 0; r < blockCells; ++r)
+        {
+            const int j = blk * blockCells + r;
+            double* cell = cells + static_cast<std::size_t> (r) * momentCount;
+            if (cs[j] == cs[j + 1])
+                std::fill (cell, cell + momentCount, 0.0);
+            else
+                groupMoments (j, factorOf, [] (int32_t) { return true; }, cell);
+        }
+    });
     return sweepEntries (factorOf);
 }
 
@@ -524,22 +523,25 @@ std::vector<WindowSums> WindowSumEngine::computeWithEntryFactors (const std::vec
         || entryFactors.size() != static_cast<std::size_t> (tableSize))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
 
-    for (int j = 0; j < tableSize; ++j)
-    {
-        const double a = entryFactors[static_cast<std::size_t> (j)];
-        const double* base = baseMoments.data() + static_cast<std::size_t> (j) * momentCount;
-        double* cell = cellMoments.data() + static_cast<std::size_t> (j) * momentCount;
-        for (int q = 0; q < momentCount; ++q)
-            cell[q] = a * base[q];
-    }
-    for (const auto& g : oddGroups)
-    {
-        const double a = entryFactors[static_cast<std::size_t> (g.entry)];
-        double* cell = cellMoments.data() + static_cast<std::size_t> (g.cell) * momentCount;
-        for (int q = 0; q < momentCount; ++q)
-            cell[q] += a * g.moments[q];
-    }
-    buildSlots();
+    std::size_t nextOdd = 0; // odd groups are listed in cell order
+    buildSlots ([&] (int blk, double* cells) {
+        for (int r = 0; r < blockCells; ++r)
+        {
+            const int j = blk * blockCells + r;
+            const double a = entryFactors[static_cast<std::size_t> (j)];
+            const double* base = baseMoments.data() + static_cast<std::size_t> (j) * momentCount;
+            double* cell = cells + static_cast<std::size_t> (r) * momentCount;
+            for (int q = 0; q < momentCount; ++q)
+                cell[q] = a * base[q];
+            for (; nextOdd < oddGroups.size() && oddGroups[nextOdd].cell == j; ++nextOdd)
+            {
+                const auto& g = oddGroups[nextOdd];
+                const double ga = entryFactors[static_cast<std::size_t> (g.entry)];
+                for (int q = 0; q < momentCount; ++q)
+                    cell[q] += ga * g.moments[q];
+            }
+        }
+    });
     return sweepEntries ([this, &entryFactors] (std::ptrdiff_t i) {
         return entryFactors[static_cast<std::size_t> (sampleEntry[static_cast<std::size_t> (i)])];
     });
