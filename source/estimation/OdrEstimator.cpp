@@ -15,15 +15,15 @@ namespace
 {
 // The window sums are assembled from moment sums of the sorted samples instead of visiting
 // every sample of every window. The grid cells (samples between x_j and x_j+1) are grouped in
-// blocks of 64; within a block every cell keeps running sums (from the block's start and
+// blocks of 128; within a block every cell keeps running sums (from the block's start and
 // from its end) of a·e^q and a·y·e^q, e being the sample's distance from the block centre in
-// units of the bandwidth. Because e stays small (|e| < 0.08 at b = 0.05) and a piece of a
-// block is always a whole block, a prefix or a suffix, nothing is ever subtracted, and the tricube weight of a window
-// centred d bandwidths away is a polynomial in e whose coefficients depend only on the
-// offset between block centre and window centre in cells. Cells reaching beyond 0.995 b
-// (where the weight is tiny and cancellation would cost precision) and samples outside the
-// grid are summed one by one, exactly as the plain definition does; that also decides
-// exactly which samples the 1e-10 weight floor excludes.
+// units of the bandwidth. e stays small (|e| < 0.16 at b = 0.05), and a piece of a block is
+// always a whole block, a prefix or a suffix, so nothing is ever subtracted. The tricube
+// weight of a window centred d bandwidths away is a polynomial in e whose coefficients depend
+// only on the offset between block centre and window centre in cells. Cells reaching beyond
+// 0.995 b (where the weight is tiny and cancellation would cost precision) and samples
+// outside the grid are summed one by one, exactly as the plain definition does; that also
+// decides exactly which samples the 1e-10 weight floor excludes.
 constexpr int blockCells = 128;
 constexpr int blockCount = tableSize / blockCells;
 constexpr int slotsPerBlock = blockCells + 1;

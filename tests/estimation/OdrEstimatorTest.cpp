@@ -240,6 +240,49 @@ TEST (OdrWindowSums, FitsEqualTheLiteralRuleOnWellSpreadWindows)
     }
 }
 
+TEST (OdrWindowSums, DegenerateWindowsGiveTheMeanOfY)
+{
+    // Sums in t = (x - x_k) / b; b = 0.05. Two samples of weight 1 at t = 0.5, y 1 and 3.
+    auto sums = [] (double sw, double swt, double swtt, double swy, double swty, int count, double minX, double maxX) {
+        estimation::WindowSums s;
+        s.sw = sw;
+        s.swt = swt;
+        s.swtt = swtt;
+        s.swy = swy;
+        s.swty = swty;
+        s.count = count;
+        s.minX = minX;
+        s.maxX = maxX;
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        estimation::WindowSums s;
+        bool fits;
+        double value;
+    };
+    const Case cases[] = {
+        { "one sample", sums (1, 0.5, 0.25, 2, 1, 1, 0.1, 0.1), false, 0 },
+        // Rounding left det at 1e-13 although both samples sit at one x.
+        { "single x with rounding", sums (2, 1, 0.5 + 5e-14, 4, 2, 2, 0.1, 0.1), true, 2 },
+        // Distinct x, but their spread is below what rounding of the sums can tell.
+        { "spread below rounding", sums (2, 1, 0.5 * (1 + 1e-10), 4, 2, 2, 0.1, 0.1000001), true, 2 },
+        // det·b² = 1e-12·0.8: below the absolute floor.
+        { "tiny det", sums (2, 1, 0.5 + 0.4e-12 / 0.0025, 4, 2, 2, 0.1, 0.1000001), true, 2 },
+        // Samples at t = 0.25 (y = 2) and t = 0.75 (y = 3): the line through them meets t = 0 at 1.5.
+        { "line", sums (2, 1, 0.625, 5, 2.75, 2, 0.1, 0.125), true, 1.5 },
+        { "negligible weight", sums (1e-11, 5e-12, 2.5e-12, 1e-11, 5e-12, 2, 0.1, 0.1), false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        double v = 12345.0;
+        EXPECT_EQ (estimation::localLinearValue (c.s, 0.05, v), c.fits) << c.name;
+        if (c.fits)
+            EXPECT_NEAR (v, c.value, 1e-9) << c.name;
+    }
+}
+
 TEST (OdrWindowSums, BandwidthIsClampedInTheFirstPass)
 {
     auto x = uniformNoise (2000, 8);
