@@ -166,7 +166,9 @@ void ArtistNameDialogOverlay::showOver (juce::Component& editor)
     setVisible (true);
     top->addChildComponent (this);
 
-    dialog.grabKeyboardFocus();
+    // Focus can only go to a component on screen (a window may be hidden by its host).
+    if (dialog.isShowing())
+        dialog.grabKeyboardFocus();
 }
 
 void ArtistNameDialogOverlay::mouseDown (const juce::MouseEvent&)
