@@ -247,7 +247,6 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "missing value", { "--input", stereo, "--out" }, 2, "needs a value" },
         { "repeated option", { "--input", stereo, "--input", stereo, "--out", out }, 2, "twice" },
         { "stray word", { "fit.csv", "--input", stereo }, 2, "unexpected argument" },
-        { "preset output", { "--input", stereo, "--out", path ("curve.tfunc") }, 2, ".tfunc" },
         { "same outputs", { "--input", stereo, "--out", out, "--raw-out", out }, 2, "same file" },
         { "no such folder", { "--input", stereo, "--out", path ("missing/out.csv"), "--raw-out", path ("raw.csv") }, 1, "no such folder" },
     };

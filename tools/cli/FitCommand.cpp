@@ -6,6 +6,8 @@
 #include "estimation/CaptureAlignment.h"
 #include "estimation/EstimationGrid.h"
 #include "estimation/TransferFunctionEstimator.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +32,11 @@ Options:
   --length L          16k, 32k, 64k (default) or 128k: fit the newest L samples
   --latency-x S       delay X by S samples (fractional, 0 to 512, default 0)
   --latency-y S       delay Y by S samples (fractional, 0 to 512, default 0)
-  --out FILE          write the finished table to FILE instead of standard output
-  --raw-out FILE      also write the unsmoothed table to FILE
+  --out FILE          write the finished table to FILE instead of standard output;
+                      a name ending in .tfunc gets a preset for the waveshaper
+  --raw-out FILE      also write the unsmoothed table to FILE (CSV, or a .tfunc preset)
+  --artist NAME       the artist stored in a .tfunc preset (default: the name saved by
+                      the plug-in's "Set Artist Name...")
   --help              show this text
 
 Files are replaced only when the whole fit succeeded. Errors print one line on standard
@@ -39,6 +44,7 @@ error and exit with status 1 (2 for a bad command line).
 
 Example:
   tarnwell-probe fit --input capture.wav --algorithm odr --latency-y 2.5 --out curve.csv
+  tarnwell-probe fit --x dry.wav --y fuzz.wav --out "Fuzz.tfunc" --artist "Ada"
 )";
 
 struct FitSettings
@@ -50,6 +56,7 @@ struct FitSettings
     std::size_t length = 65536;
     double latencyX = 0.0, latencyY = 0.0;
     std::optional<juce::File> out, rawOut;
+    std::optional<juce::String> artist;
 };
 
 std::string lowerCase (std::string s)
@@ -72,13 +79,9 @@ double parseLatency (const cli::Options& options, const std::string& name)
     return v;
 }
 
-// Hook for preset output: "--out NAME.tfunc" will write a preset once that exists.
-juce::File outputFile (const std::string& option, const std::string& path)
+juce::File outputFile (const std::string&, const std::string& path)
 {
-    const auto file = cli::fileArgument (path);
-    if (file.hasFileExtension ("tfunc"))
-        throw cli::usageError ("option " + option + ": writing .tfunc presets is not available yet; write CSV");
-    return file;
+    return cli::fileArgument (path);
 }
 
 FitSettings parseSettings (const cli::Options& options)
@@ -149,6 +152,8 @@ FitSettings parseSettings (const cli::Options& options)
         s.rawOut = outputFile ("--raw-out", *r);
     if (s.out && s.rawOut && *s.out == *s.rawOut)
         throw cli::usageError ("--out and --raw-out name the same file");
+    if (const auto a = options.get ("--artist"))
+        s.artist = juce::String::fromUTF8 (a->c_str());
     return s;
 }
 
@@ -189,7 +194,8 @@ int runFitCommand (cli::Invocation& invocation)
 
     const cli::Options options (invocation.args,
                                 { { "--input" }, { "--x" }, { "--y" }, { "--algorithm" }, { "--smoothing" }, { "--length" },
-                                  { "--latency-x" }, { "--latency-y" }, { "--latency" }, { "--out" }, { "--raw-out" } });
+                                  { "--latency-x" }, { "--latency-y" }, { "--latency" }, { "--out" }, { "--raw-out" },
+                                  { "--artist" } });
     const FitSettings s = parseSettings (options);
 
     // Only the newest samples take part, so only they are read.
@@ -239,11 +245,22 @@ int runFitCommand (cli::Invocation& invocation)
     if (! estimate.valid)
         throw cli::Failure ("no transfer function could be fitted to this recording");
 
+    // A ".tfunc" target gets a preset, with the artist of --artist or of the artist settings.
+    auto render = [&s] (const juce::File& target, const std::vector<double>& table)
+    {
+        if (! target.hasFileExtension ("tfunc"))
+            return tableCsv (table);
+        const auto preset = encodePreset (table, s.artist ? *s.artist : getArtistName());
+        if (! preset.ok)
+            throw cli::Failure (preset.error.toStdString());
+        return std::string (static_cast<const char*> (preset.data.getData()), preset.data.getSize());
+    };
+
     std::vector<std::pair<juce::File, std::string>> files;
     if (s.out)
-        files.emplace_back (*s.out, tableCsv (estimate.table));
+        files.emplace_back (*s.out, render (*s.out, estimate.table));
     if (s.rawOut)
-        files.emplace_back (*s.rawOut, tableCsv (estimate.rawTable));
+        files.emplace_back (*s.rawOut, render (*s.rawOut, estimate.rawTable));
     cli::writeFilesAtomically (files);
 
     if (! s.out)
