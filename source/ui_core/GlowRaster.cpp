@@ -1,6 +1,7 @@
 #include "GlowRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -80,6 +81,10 @@ namespace ui_core::glow
 
     namespace
     {
+        // floor and ceil to int without a library call (values well inside the int range).
+        inline int floorToInt (float v) noexcept { const int i = (int) v; return i - (v < (float) i ? 1 : 0); }
+        inline int ceilToInt (float v) noexcept  { const int i = (int) v; return i + (v > (float) i ? 1 : 0); }
+
         inline float cross (juce::Point<float> a, juce::Point<float> b) noexcept { return a.x * b.y - a.y * b.x; }
 
         // Streaming thinning: a run of points is replaced by one segment from its first point while
@@ -274,10 +279,23 @@ namespace ui_core::glow
     //==============================================================================================
     void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance)
     {
-        area = newArea;
         limit = maxDistance;
         limitSquared = maxDistance * maxDistance;
-        values.assign ((size_t) std::max (0, area.getWidth() * area.getHeight()), limitSquared);
+
+        if (newArea.getWidth() != area.getWidth() || newArea.getHeight() != area.getHeight() || values.empty())
+        {
+            values.assign ((size_t) std::max (0, newArea.getWidth() * newArea.getHeight()), farAway);
+        }
+        else
+        {
+            // Only the spans written since the last reset hold anything but farAway.
+            for (size_t y = 0; y < spans.size(); ++y)
+                if (spans[y].first < spans[y].second)
+                    std::fill (values.begin() + (std::ptrdiff_t) (y * (size_t) area.getWidth()) + spans[y].first,
+                               values.begin() + (std::ptrdiff_t) (y * (size_t) area.getWidth()) + spans[y].second, farAway);
+        }
+
+        area = newArea;
         spans.assign ((size_t) std::max (0, area.getHeight()), { area.getWidth(), 0 });
     }
 
@@ -307,8 +325,11 @@ namespace ui_core::glow
         const float lengthSquared = d.x * d.x + d.y * d.y;
         const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
 
-        const int yStart = std::max (0, (int) std::floor (std::min (a.y, b.y) - limit - 0.5f));
-        const int yEnd = std::min (h - 1, (int) std::ceil (std::max (a.y, b.y) + limit - 0.5f));
+        const int yStart = std::max (0, floorToInt (std::min (a.y, b.y) - limit - 0.5f));
+        const int yEnd = std::min (h - 1, ceilToInt (std::max (a.y, b.y) + limit - 0.5f));
+
+        const bool steep = std::abs (d.y) > 1.0e-6f;
+        const float inverseDy = steep ? 1.0f / d.y : 0.0f;
 
         for (int y = yStart; y <= yEnd; ++y)
         {
@@ -316,10 +337,10 @@ namespace ui_core::glow
 
             // The part of the segment within reach of this row bounds the columns to visit.
             float t0 = 0.0f, t1 = 1.0f;
-            if (std::abs (d.y) > 1.0e-6f)
+            if (steep)
             {
-                t0 = ((cy - limit) - a.y) / d.y;
-                t1 = ((cy + limit) - a.y) / d.y;
+                t0 = ((cy - limit) - a.y) * inverseDy;
+                t1 = ((cy + limit) - a.y) * inverseDy;
                 if (t0 > t1)
                     std::swap (t0, t1);
                 t0 = std::max (t0, 0.0f);
@@ -333,8 +354,11 @@ namespace ui_core::glow
             }
 
             const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
-            const int xStart = std::max (0, (int) std::floor (std::min (xa, xb) - limit - 0.5f));
-            const int xEnd = std::min (w - 1, (int) std::ceil (std::max (xa, xb) + limit - 0.5f));
+            const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
+            int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
+
+            // Whole groups of four: extra pixels just get their true distance.
+            xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 3));
 
             float* out = values.data() + (size_t) (y * w);
             const float py = cy - a.y;
@@ -376,6 +400,13 @@ namespace ui_core::glow
     //==============================================================================================
     void StrokeStack::build (const std::vector<StrokeLayer>& layers)
     {
+        const auto same = [] (const StrokeLayer& x, const StrokeLayer& y) { return x.halfWidth == y.halfWidth && x.colour == y.colour; };
+
+        if (! table.empty() && std::equal (layers.begin(), layers.end(), builtFrom.begin(), builtFrom.end(), same))
+            return;
+
+        builtFrom = layers;
+
         maxDistance = 0.0f;
         for (const auto& layer : layers)
             maxDistance = std::max (maxDistance, layer.halfWidth + 0.5f);
@@ -520,6 +551,20 @@ namespace ui_core::glow
         const auto columns = makeTaps (target.getX(), target.getWidth(), destination.getX(), scaleX);
         const auto rows = makeTaps (target.getY(), target.getHeight(), destination.getY(), scaleY);
 
+        // Per target column: where its two taps start in the padded row, and their weights.
+        std::vector<size_t> tapOffsets (columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            tapOffsets[i] = (size_t) (juce::jlimit (-1, sw - 1, columns[i].index) + 1) * 4;
+
+       #if TARNWELL_GLOW_SSE
+        std::vector<std::array<std::int16_t, 8>> tapWeights (columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const auto f = (std::int16_t) columns[i].weight, g = (std::int16_t) (256 - (int) columns[i].weight);
+            tapWeights[i] = { g, g, g, g, f, f, f, f };
+        }
+       #endif
+
         const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData dst (image, juce::Image::BitmapData::readWrite);
 
@@ -527,6 +572,17 @@ namespace ui_core::glow
         // transparent pixel on either side so that the stretched image fades out at its edges.
         std::vector<std::uint16_t> row16 (((size_t) sw + 2) * 4, 0);
         const std::vector<std::uint8_t> emptyRow ((size_t) sw * 4, 0);
+
+        // Rows of the source that hold anything; target rows between two empty ones are skipped.
+        std::vector<char> sourceRowUsed ((size_t) sh, 0);
+        for (int y = 0; y < sh; ++y)
+        {
+            const auto* line = src.getLinePointer (y);
+            unsigned any = 0;
+            for (int x = 0; x < sw * 4; ++x)
+                any |= line[x];
+            sourceRowUsed[(size_t) y] = any != 0;
+        }
 
         for (int j = 0; j < target.getHeight(); ++j)
         {
@@ -536,16 +592,12 @@ namespace ui_core::glow
             if (! hasUpper && ! hasLower)
                 continue;
 
+            if (! ((hasUpper && sourceRowUsed[(size_t) row.index]) || (hasLower && sourceRowUsed[(size_t) row.index + 1])))
+                continue;
+
             const std::uint8_t* upper = hasUpper ? src.getLinePointer (row.index) : emptyRow.data();
             const std::uint8_t* lower = hasLower ? src.getLinePointer (row.index + 1) : emptyRow.data();
             const unsigned fy = row.weight, gy = 256u - row.weight;
-            unsigned any = 0;
-
-            for (int x = 0; x < sw * 4; ++x)
-                any |= (unsigned) upper[x] | lower[x];
-
-            if (any == 0)
-                continue;
 
             std::uint16_t* lanesOut = row16.data() + 4;
             for (int x = 0; x < sw * 4; ++x)
@@ -553,50 +605,51 @@ namespace ui_core::glow
 
             auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (target.getY() + j)) + target.getX();
             const auto* lanes = row16.data();
+            const int width = target.getWidth();
+            int i = 0;
 
-            for (int i = 0; i < target.getWidth(); ++i)
+           #if TARNWELL_GLOW_SSE
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+
+            // Two target pixels at a time: horizontal interpolation, then premultiplied "over":
+            // out = sample + out * (256 - alpha) / 256.
+            for (; i + 2 <= width; i += 2)
             {
-                const auto& column = columns[(size_t) i];
-                const auto k = (size_t) (juce::jlimit (-1, sw, column.index) + 1); // padded index of the left tap
+                const __m128i taps0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i]));
+                const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
 
-                if (k + 1 >= (size_t) sw + 2)
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
                     continue;
 
-                const auto* pair = lanes + k * 4;
+                const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));
+                const __m128i m1 = _mm_mullo_epi16 (taps1, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i + 1].data())));
+                const __m128i sums = _mm_unpacklo_epi64 (_mm_add_epi16 (m0, _mm_srli_si128 (m0, 8)),
+                                                         _mm_add_epi16 (m1, _mm_srli_si128 (m1, 8)));
+                const __m128i sample = _mm_srli_epi16 (sums, 8);
 
-               #if TARNWELL_GLOW_SSE
-                const __m128i taps = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pair));
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (taps, _mm_setzero_si128())) == 0xffff)
-                    continue;
+                constexpr int a = juce::PixelARGB::indexA;
+                const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (out + i)), zero);
+                const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (blended, blended));
+            }
+           #endif
 
-                // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
-                const auto f = (short) column.weight, g = (short) (256 - (int) column.weight);
-                const __m128i weighted = _mm_mullo_epi16 (taps, _mm_setr_epi16 (g, g, g, g, f, f, f, f));
-                const __m128i sample = _mm_srli_epi16 (_mm_add_epi16 (weighted, _mm_srli_si128 (weighted, 8)), 8);
-
-                // Premultiplied "over": out = sample + out * (256 - alpha) / 256.
-                const __m128i alpha = _mm_shufflelo_epi16 (sample, _MM_SHUFFLE (juce::PixelARGB::indexA, juce::PixelARGB::indexA,
-                                                                                juce::PixelARGB::indexA, juce::PixelARGB::indexA));
-                const __m128i inverse = _mm_sub_epi16 (_mm_set1_epi16 (256), alpha);
-                const __m128i current = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) out[i].getNativeARGB()), _mm_setzero_si128());
-                const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, inverse), 8));
-                const auto value = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (blended, blended));
-                std::memcpy (out + i, &value, sizeof (value));
-               #else
+            for (; i < width; ++i)
+            {
+                const auto* pair = lanes + tapOffsets[(size_t) i];
+                const auto weight = columns[(size_t) i].weight;
                 juce::uint32 value = 0;
-                bool nonZero = false;
+
                 for (int c = 0; c < 4; ++c)
-                {
-                    const unsigned v = (pair[c] * (256u - column.weight) + pair[4 + c] * column.weight) >> 8;
-                    nonZero = nonZero || v != 0;
-                    value |= (juce::uint32) std::min (v, 255u) << (8 * c);
-                }
-                if (! nonZero)
+                    value |= (juce::uint32) std::min ((pair[c] * (256u - weight) + pair[4 + c] * weight) >> 8, 255u) << (8 * c);
+
+                if (value == 0)
                     continue;
+
                 juce::PixelARGB pixel;
                 std::memcpy (&pixel, &value, sizeof (value));
                 out[i].blend (pixel);
-               #endif
             }
         }
     }
@@ -613,7 +666,28 @@ namespace ui_core::glow
             const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
             auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
 
-            for (int x = 0; x < w; ++x)
+            int x = 0;
+
+           #if TARNWELL_GLOW_SSE
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), extra = _mm_set1_epi16 ((short) extraAlpha);
+            constexpr int a = juce::PixelARGB::indexA;
+
+            for (; x + 2 <= w; x += 2)
+            {
+                const __m128i top2 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + x));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (top2, zero)) == 0xffff)
+                    continue;
+
+                // The same arithmetic as PixelARGB::blend (src, extraAlpha), two pixels at a time.
+                const __m128i scaled = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (top2, zero), extra), 8);
+                const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (out + x)), zero);
+                const __m128i blended = _mm_add_epi16 (scaled, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (blended, blended));
+            }
+           #endif
+
+            for (; x < w; ++x)
                 if (in[x].getNativeARGB() != 0)
                     out[x].blend (in[x], extraAlpha);
         }

@@ -29,8 +29,8 @@ namespace ui_core::glow
 
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform);
 
-    // Squared distance from each pixel centre of an integer area to the nearest polyline, for
-    // distances below maxDistance (farther pixels keep maxDistance squared).
+    // Squared distance from each pixel centre of an integer area to the nearest polyline, exact for
+    // distances below maxDistance; pixels farther away hold a larger value.
     class DistanceField
     {
     public:
@@ -46,6 +46,7 @@ namespace ui_core::glow
     private:
         void addSegment (juce::Point<float> a, juce::Point<float> b);
 
+        static constexpr float farAway = 1.0e30f;
         juce::Rectangle<int> area;
         float limit = 0.0f, limitSquared = 0.0f;
         std::vector<float> values;
@@ -72,6 +73,7 @@ namespace ui_core::glow
 
     private:
         static constexpr float stepsPerSquarePixel = 64.0f;
+        std::vector<StrokeLayer> builtFrom;
         std::vector<juce::PixelARGB> table;
         std::vector<std::uint16_t> wide;
         float maxDistance = 0.0f;

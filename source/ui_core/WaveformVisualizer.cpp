@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace ui_core
 {
     namespace
@@ -31,16 +35,9 @@ namespace ui_core
                 function (data.getLinePointer (y), rowBytes);
         }
 
-        void fadeHistory (juce::Image& image)
-        {
-            forEachRow (image, [] (std::uint8_t* row, int numBytes)
-            {
-                for (int i = 0; i < numBytes; ++i)
-                    row[i] = (std::uint8_t) ((row[i] * 235u) >> 8);
-            });
-        }
-
-        void addIntoHistory (juce::Image& history, const juce::Image& added, unsigned int gain)
+        // The history fades (every byte times 235/256) and the new trace is added on top (its bytes
+        // times gain/256), saturating: one pass over both images.
+        void fadeAndAdd (juce::Image& history, const juce::Image& added, unsigned int gain)
         {
             juce::Image::BitmapData dst (history, juce::Image::BitmapData::readWrite);
             const juce::Image::BitmapData src (added, juce::Image::BitmapData::readOnly);
@@ -50,13 +47,51 @@ namespace ui_core
             {
                 auto* d = dst.getLinePointer (y);
                 const auto* s = src.getLinePointer (y);
+                int i = 0;
 
-                for (int i = 0; i < rowBytes; ++i)
+               #if defined (__SSE2__) || defined (_M_X64)
+                const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16 (235), k = _mm_set1_epi16 ((short) gain);
+
+                for (; i + 16 <= rowBytes; i += 16)
                 {
-                    const unsigned int sum = d[i] + ((s[i] * gain) >> 8);
-                    d[i] = (std::uint8_t) std::min (255u, sum);
+                    const __m128i vd = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+                    const __m128i vs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+                    const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vd, zero), fade), 8),
+                                                       _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vs, zero), k), 8));
+                    const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vd, zero), fade), 8),
+                                                        _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vs, zero), k), 8));
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_packus_epi16 (low, high));
                 }
+               #endif
+
+                for (; i < rowBytes; ++i)
+                    d[i] = (std::uint8_t) std::min (255u, ((d[i] * 235u) >> 8) + ((s[i] * gain) >> 8));
             }
+        }
+
+        // Mean of three bytes, rounded down, for every byte of a run: out[i] = (a[i] + b[i] + c[i]) / 3.
+        void meanOfThree (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out, int count)
+        {
+            int i = 0;
+
+           #if defined (__SSE2__) || defined (_M_X64)
+            // (s * 21846) >> 16 equals s / 3 for every s up to 765.
+            const __m128i zero = _mm_setzero_si128(), third = _mm_set1_epi16 ((short) 21846);
+
+            for (; i + 16 <= count; i += 16)
+            {
+                const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + i));
+                const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + i));
+                const __m128i vc = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i));
+                const __m128i low = _mm_add_epi16 (_mm_add_epi16 (_mm_unpacklo_epi8 (va, zero), _mm_unpacklo_epi8 (vb, zero)), _mm_unpacklo_epi8 (vc, zero));
+                const __m128i high = _mm_add_epi16 (_mm_add_epi16 (_mm_unpackhi_epi8 (va, zero), _mm_unpackhi_epi8 (vb, zero)), _mm_unpackhi_epi8 (vc, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                                  _mm_packus_epi16 (_mm_mulhi_epu16 (low, third), _mm_mulhi_epu16 (high, third)));
+            }
+           #endif
+
+            for (; i < count; ++i)
+                out[i] = (std::uint8_t) (((unsigned) a[i] + b[i] + c[i]) / 3u);
         }
 
         // 3 x 3 box filter: a horizontal 3-tap mean, then a vertical one, taps clamped to the edge,
@@ -79,14 +114,10 @@ namespace ui_core
                     continue;
                 }
 
-                for (int c = 0; c < 4; ++c)
-                {
-                    out[c] = (std::uint8_t) ((2u * row[c] + row[4 + c]) / 3u);
-                    out[rowBytes - 4 + c] = (std::uint8_t) ((2u * row[rowBytes - 4 + c] + row[rowBytes - 8 + c]) / 3u);
-                }
-
-                for (int i = 4; i < rowBytes - 4; ++i)
-                    out[i] = (std::uint8_t) ((std::uint16_t) (row[i - 4] + row[i] + row[i + 4]) / 3u);
+                // Edge pixels repeat themselves as their missing neighbour.
+                meanOfThree (row, row, row + 4, out, 4);
+                meanOfThree (row + rowBytes - 8, row + rowBytes - 4, row + rowBytes - 4, out + rowBytes - 4, 4);
+                meanOfThree (row, row + 4, row + 8, out + 4, rowBytes - 8);
             }
 
             for (int y = 0; y < h; ++y)
@@ -94,10 +125,7 @@ namespace ui_core
                 const std::uint8_t* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
                 const std::uint8_t* here = scratch.data() + (size_t) (y * rowBytes);
                 const std::uint8_t* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
-                std::uint8_t* out = data.getLinePointer (y);
-
-                for (int i = 0; i < rowBytes; ++i)
-                    out[i] = (std::uint8_t) ((std::uint16_t) (above[i] + here[i] + below[i]) / 3u);
+                meanOfThree (above, here, below, data.getLinePointer (y), rowBytes);
             }
         }
 
@@ -595,8 +623,6 @@ namespace ui_core
         const float gain = std::max (a * style.glowIntensity, 0.01f);
 
         // History: fade, add the current trace drawn at half scale, blur.
-        fadeHistory (image);
-
         if (! scratchImage.isValid() || scratchImage.getWidth() != image.getWidth()
             || scratchImage.getHeight() != image.getHeight())
             scratchImage = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true,
@@ -605,7 +631,7 @@ namespace ui_core
             scratchImage.clear (scratchImage.getBounds());
 
         strokeIntoHistory (scratchImage, lines, (gain * 0.2f + 0.8f) * w, glowColour);
-        addIntoHistory (image, scratchImage, 100u + (unsigned int) std::floor (50.0f * gain));
+        fadeAndAdd (image, scratchImage, 100u + (unsigned int) std::floor (50.0f * gain));
         boxBlur (image, blurScratch);
 
         // On screen: the history stretched over the glow area, then, blurred twice more (the history
@@ -647,10 +673,11 @@ namespace ui_core
 
         layers.push_back ({ style.coreWidth * 0.5f, coreColour });
 
-        strokeStack.build (layers);
-        distanceField.reset (layerArea, strokeStack.reach());
+        auto& stack = strokeStacks[&h == &secondHistory ? 1 : 0];
+        stack.build (layers);
+        distanceField.reset (layerArea, stack.reach());
         distanceField.add (lines);
-        strokeStack.compositeOver (layerImage, layerArea.getPosition(), distanceField);
+        stack.compositeOver (layerImage, layerArea.getPosition(), distanceField);
     }
 
     //==============================================================================================

@@ -188,7 +188,7 @@ namespace ui_core
         juce::Image layerImage;
         juce::Rectangle<int> layerArea;
         glow::DistanceField distanceField, historyField;
-        glow::StrokeStack strokeStack, historyStroke;
+        glow::StrokeStack strokeStacks[2], historyStroke; // main and second trace
         void invalidatePaths() noexcept;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
