@@ -23,10 +23,11 @@ void PluginProcessorEditor::showThemeOverlay()
     };
 
     themeOverlay->onChange = apply;
-    themeOverlay->onOk = [this, apply] (float pHue, float sHue, float pSat, float sSat, bool glow, float intensity)
+    themeOverlay->onOk = [this] (float pHue, float sHue, float pSat, float sSat, bool glow, float intensity)
     {
-        apply (pHue, sHue, pSat, sSat, glow, intensity);
-        ui_core::saveThemeSettings (ui_core::getThemeSettings());
+        ui_core::setThemeSettings (pHue, sHue, pSat, sSat, glow, intensity);
+        ui_core::saveThemeSettings ({ pHue, sHue, pSat, sSat, glow, intensity });
+        refreshThemeStyles();
         disposeLater (std::move (themeOverlay));
     };
     themeOverlay->onCancel = [this]

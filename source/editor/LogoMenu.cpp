@@ -54,9 +54,8 @@ namespace
         {
             g.setColour (background);
             g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
-            const float bw = 1.0f;
             g.setColour (border);
-            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (bw * 0.5f), cornerRadius, bw);
+            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (borderWidth * 0.5f), cornerRadius, borderWidth);
         }
 
         ui_core::TextButton& getButton (int i) { return *buttons[(size_t) i]; }
@@ -64,6 +63,7 @@ namespace
     private:
         juce::Colour background, border;
         float cornerRadius;
+        float borderWidth = 1.0f;
         std::array<std::unique_ptr<ui_core::TextButton>, 3> buttons;
     };
 }

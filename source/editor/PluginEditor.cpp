@@ -559,9 +559,11 @@ void PluginProcessorEditor::timerCallback()
 {
     if (logoMenu != nullptr)
     {
-        auto inside = [] (juce::Component& c)
+        const auto pointer = pointerScreenPosition ? pointerScreenPosition()
+                                                   : juce::Desktop::getMousePosition();
+        auto inside = [pointer] (juce::Component& c)
         {
-            const auto p = c.getMouseXYRelative();
+            const auto p = c.getLocalPoint (nullptr, pointer);
             return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
         };
         if (! inside (*logoButton) && ! inside (*logoMenu))

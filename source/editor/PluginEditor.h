@@ -85,6 +85,10 @@ public:
     // Runs one tick of the 50 ms timer at once (tools and tests drive it directly).
     void runTimerTick() { timerCallback(); }
 
+    // Where the tick looks for the pointer when deciding to close the logo menu, in screen
+    // coordinates. Empty means the real mouse; tests without a display supply their own.
+    std::function<juce::Point<int>()> pointerScreenPosition;
+
     PluginAudioProcessor& processor;
 
 private:

@@ -3,6 +3,7 @@
 //   tarnwell-snapshots [OUTPUT_FOLDER]     (default: ./snapshots)
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui_core/ThemeOverlayPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -102,13 +103,24 @@ int main (int argc, char** argv)
     settle (*editor, 40);
     save (*editor, folder.getChildFile ("frozen.png"));
 
+    // The logo menu with the pointer resting on its middle item.
     editor->showLogoMenu();
+    if (auto* item = dynamic_cast<juce::Button*> (editor->logoMenu->getChildComponent (1)))
+        item->setState (juce::Button::buttonOver);
     save (*editor, folder.getChildFile ("logo-menu.png"));
     editor->closeLogoMenu();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     editor->showThemeOverlay();
     save (*editor, folder.getChildFile ("colour-overlay.png"));
+
+    // Glow switched off: the Glow Amount row dims and its track goes.
+    editor->themeOverlay->glowToggle.setToggleState (false, juce::sendNotificationSync);
+    save (*editor, folder.getChildFile ("colour-overlay-glow-off.png"));
+    editor->themeOverlay->cancelBtn.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // Further states (the update dialog) follow here, each starting from the plain frozen editor.
 
     editor = nullptr;
     return 0;

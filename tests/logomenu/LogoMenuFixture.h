@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editor/EditorFixture.h"
+#include "ui_core/ThemeOverlayPanel.h"
+
+// The editor with a pointer the test moves: the timer's hover test reads it instead of the real mouse.
+struct LogoMenuFixture : EditorFixture
+{
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        editor->pointerScreenPosition = [this] { return pointer; };
+        pointAt (*editor->visualizer, { 300, 200 });
+    }
+
+    void pointAt (juce::Component& component, juce::Point<int> local)
+    {
+        pointer = component.localPointToGlobal (local);
+    }
+
+    static juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, position, now, 1, false);
+    }
+
+    // The pointer arrives over the logo; the editor hears of it as the logo's mouse listener.
+    void hoverLogo()
+    {
+        pointAt (*editor->logoButton, { 34, 34 });
+        editor->mouseEnter (mouseEvent (*editor->logoButton, { 34.0f, 34.0f }));
+    }
+
+    // A press and release inside a component, delivered synchronously as the framework would.
+    static void clickWithMouse (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        target.mouseDown (mouseEvent (target, centre));
+        target.mouseUp (mouseEvent (target, centre));
+    }
+
+    ui_core::ThemeOverlayPanel& overlay() { return *editor->themeOverlay; }
+
+    juce::Point<int> pointer;
+};

@@ -1,0 +1,133 @@
+// The logo's hover menu: opening on hover, closing by the timer once the pointer has left both
+// the logo and the menu, and item clicks that close it before their action runs.
+#include "LogoMenuFixture.h"
+
+using LogoMenuTest = LogoMenuFixture;
+
+TEST_F (LogoMenuTest, HoverOpensTheMenuAboveTheLogo)
+{
+    hoverLogo();
+    ASSERT_NE (editor->logoMenu, nullptr);
+
+    const auto& menu = *editor->logoMenu;
+    EXPECT_EQ (menu.getParentComponent(), editor.get());
+    EXPECT_EQ (menu.getBounds(), juce::Rectangle<int> (editor->logoButton->getX(), editor->logoButton->getY() - 84, 170, 84));
+    EXPECT_TRUE (menu.isAlwaysOnTop());
+
+    const char* names[] = { "logoMenuArtist", "logoMenuTheme", "logoMenuUpdate" };
+    ASSERT_EQ (menu.getNumChildComponents(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* item = menu.getChildComponent (i);
+        EXPECT_EQ (item->getName(), names[i]);
+        EXPECT_EQ (item->getBounds(), juce::Rectangle<int> (0, 28 * i, 170, 28));
+    }
+
+    // A second hover while it shows keeps the same menu.
+    auto* shown = editor->logoMenu.get();
+    hoverLogo();
+    EXPECT_EQ (editor->logoMenu.get(), shown);
+}
+
+TEST_F (LogoMenuTest, StaysOpenWhileThePointerIsOverLogoOrMenu)
+{
+    hoverLogo();
+    ASSERT_NE (editor->logoMenu, nullptr);
+    auto* menu = editor->logoMenu.get();
+
+    struct Place { juce::Component* component; juce::Point<int> local; };
+    const Place places[] = {
+        { editor->logoButton.get(), { 34, 34 } },
+        { editor->logoButton.get(), { 34, 0 } },  // the logo's top row meets the menu's bottom row
+        { menu, { 85, 83 } },
+        { menu, { 100, 40 } },                    // moved up into the menu
+        { menu, { 169, 0 } },                     // its far corner
+        { editor->logoButton.get(), { 0, 67 } },
+    };
+    for (const auto& place : places)
+    {
+        pointAt (*place.component, place.local);
+        editor->runTimerTick();
+        ASSERT_EQ (editor->logoMenu.get(), menu) << place.component->getName() << " " << place.local.toString();
+    }
+}
+
+TEST_F (LogoMenuTest, ClosesOnTheFirstTickAfterThePointerLeftBoth)
+{
+    // Just beside the menu, just above it, and out over the plot.
+    const juce::Point<int> outside[] = { { 170, 0 }, { 0, -1 }, { 400, -200 } };
+    for (const auto offset : outside)
+    {
+        hoverLogo();
+        ASSERT_NE (editor->logoMenu, nullptr);
+        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.get());
+
+        pointAt (*menu, offset);
+        EXPECT_NE (editor->logoMenu, nullptr) << "the timer closes it, not the move";
+        editor->runTimerTick();
+        EXPECT_EQ (editor->logoMenu, nullptr) << offset.toString();
+        EXPECT_FALSE (editor->getIndexOfChildComponent (menu) >= 0);
+
+        testing_support::pumpMessages (5);
+        EXPECT_EQ (menu, nullptr) << "the closed menu is freed";
+    }
+}
+
+TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
+{
+    editor->updateCheckUrl = "http://127.0.0.1:9/api/plugins/tarnwell-probe/version"; // refused, never the network
+
+    struct Row { int index; const char* name; std::function<bool()> actionRan; };
+    const Row rows[] = {
+        { 0, "logoMenuArtist", [this] { return editor->artistDialogOverlay != nullptr; } },
+        { 1, "logoMenuTheme",  [this] { return editor->themeOverlay != nullptr; } },
+        { 2, "logoMenuUpdate", [] { return true; } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        hoverLogo();
+        ASSERT_NE (editor->logoMenu, nullptr);
+        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.get());
+        juce::Component::SafePointer<juce::Component> item (menu->getChildComponent (row.index));
+        ASSERT_EQ (item->getName(), row.name);
+
+        pointAt (*item, { 20, 14 });
+        clickWithMouse (*item);
+
+        // Closed before the action, yet the clicked button outlived its own handler.
+        EXPECT_EQ (editor->logoMenu, nullptr);
+        ASSERT_NE (item, nullptr);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->getParentComponent(), nullptr);
+        EXPECT_TRUE (row.actionRan());
+
+        testing_support::pumpMessages (10);
+        EXPECT_EQ (item, nullptr);
+        EXPECT_EQ (menu, nullptr);
+
+        if (editor->artistDialogOverlay != nullptr)
+            editor->dismissArtistNameDialog();
+        if (editor->themeOverlay != nullptr)
+            click (editor->themeOverlay->cancelBtn);
+        testing_support::pumpMessages (10);
+    }
+}
+
+TEST_F (LogoMenuTest, DoesNotOpenWhileTheColourOverlayShows)
+{
+    hoverLogo();
+    ASSERT_NE (editor->logoMenu, nullptr);
+    clickWithMouse (*editor->logoMenu->getChildComponent (1));
+    ASSERT_NE (editor->themeOverlay, nullptr);
+    testing_support::pumpMessages (10);
+
+    hoverLogo();
+    EXPECT_EQ (editor->logoMenu, nullptr);
+
+    click (overlay().cancelBtn);
+    ASSERT_EQ (editor->themeOverlay, nullptr);
+    hoverLogo();
+    EXPECT_NE (editor->logoMenu, nullptr);
+}
