@@ -67,8 +67,3 @@ void PluginProcessorEditor::dismissArtistNameDialog()
     disposeLater (std::move (artistDialogOverlay));
 }
 
-void PluginProcessorEditor::checkForUpdates() {}
-void PluginProcessorEditor::showUpdateOverlay() {}
-void PluginProcessorEditor::dismissUpdateOverlay() {}
-void PluginProcessorEditor::handleUpdateCheckResult (const juce::String&, const juce::String&) {}
-void PluginProcessorEditor::stopUpdateCheck() {}

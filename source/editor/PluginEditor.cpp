@@ -18,6 +18,9 @@
 #include "ui_panels/PanelStylePresets.h"
 #include "ui_panels/ScaleControlsPanel.h"
 #include "ui_panels/SmoothingControlsPanel.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateCheckOverlay.h"
+#include "update/UpdateCheckThread.h"
 
 namespace
 {
@@ -83,6 +86,9 @@ void PluginProcessorEditor::installHooks (Display& display, juce::Component& pan
 PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
+    updateCheckUrl = update::updateServiceUrl();
+    openDownloadUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
     ui_core::setThemeSettings (ui_core::loadThemeSettings());
 
     createTopPanel();

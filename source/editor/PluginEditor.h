@@ -34,7 +34,10 @@ namespace ui_panels
 }
 class ArtistNameDialogOverlay;
 class UpdateCheckOverlay;
-class UpdateCheckThread;
+namespace update
+{
+    class UpdateCheckThread;
+}
 
 // The plug-in's window: a large plot above a strip of transport buttons and value controls.
 // A 50 ms timer feeds the plot from the capture and drives the freeze workflow.
@@ -121,8 +124,8 @@ public:
     std::unique_ptr<ArtistNameDialogOverlay> artistDialogOverlay;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     std::unique_ptr<juce::Component> logoMenu;
-    std::unique_ptr<juce::Component> updateOverlay;
-    std::unique_ptr<juce::Thread> updateThread;
+    std::unique_ptr<UpdateCheckOverlay> updateOverlay;
+    std::unique_ptr<update::UpdateCheckThread> updateThread;
 
     // Update check: the address asked, and where a "Download" click goes (tests replace both).
     juce::String updateCheckUrl;
