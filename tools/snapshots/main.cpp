@@ -120,7 +120,17 @@ int main (int argc, char** argv)
     editor->themeOverlay->cancelBtn.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    // Further states (the update dialog) follow here, each starting from the plain frozen editor.
+    // The update dialog's states, filled as replies from the service would fill them.
+    editor->showUpdateOverlay();
+    save (*editor, folder.getChildFile ("update-waiting.png"));
+    editor->handleUpdateCheckResult (R"({"version":"1.1.1"})", "1.1.1");
+    save (*editor, folder.getChildFile ("update-up-to-date.png"));
+    editor->showUpdateOverlay();
+    editor->handleUpdateCheckResult (R"({"version":"1.2.0","downloadWindows":"https://example.com/tarnwell-probe",)"
+                                     R"("changes":["Faster ODR fits on long captures","Colour dialog remembers glow"]})",
+                                     "1.1.1");
+    save (*editor, folder.getChildFile ("update-available.png"));
+    editor->dismissUpdateOverlay();
 
     editor = nullptr;
     return 0;
