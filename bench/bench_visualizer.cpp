@@ -91,6 +91,14 @@ namespace
         juce::Image image { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
     };
 
+    // Baseline: panel, grid, vignette and margins without any data.
+    void BM_EmptyPanel (benchmark::State& state)
+    {
+        Canvas canvas (state.range (0) != 0);
+        for (auto _ : state)
+            canvas.paint();
+    }
+
     void BM_FittedCurveSettle (benchmark::State& state)
     {
         Canvas canvas (state.range (0) != 0);
@@ -149,18 +157,8 @@ namespace
     BENCHMARK (fn)->ArgName ("glow")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond) \
         ->Repetitions (5)->ReportAggregatesOnly (true)
 
+VISUALIZER_BENCH (BM_EmptyPanel);
 VISUALIZER_BENCH (BM_FittedCurveSettle);
 VISUALIZER_BENCH (BM_FittedCurveFirstPaint);
 VISUALIZER_BENCH (BM_LivePoints);
 VISUALIZER_BENCH (BM_TimeWindow);
-
-namespace
-{
-    void BM_EmptyPanel (benchmark::State& state)
-    {
-        Canvas canvas (state.range (0) != 0);
-        for (auto _ : state)
-            canvas.paint();
-    }
-}
-VISUALIZER_BENCH (BM_EmptyPanel);

@@ -16,71 +16,6 @@ namespace ui_core::glow
 {
     namespace
     {
-        float distanceToLineSquared (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b) noexcept
-        {
-            const auto d = b - a;
-            const auto lengthSquared = d.x * d.x + d.y * d.y;
-
-            if (lengthSquared <= 0.0f)
-                return p.getDistanceSquaredFrom (a);
-
-            const auto cross = (p.x - a.x) * d.y - (p.y - a.y) * d.x;
-            return cross * cross / lengthSquared;
-        }
-
-        // Douglas-Peucker on one polyline, iterative.
-        Polyline simplify (const Polyline& in, float tolerance)
-        {
-            if (in.size() < 3)
-                return in;
-
-            const float toleranceSquared = tolerance * tolerance;
-            std::vector<char> keep (in.size(), 0);
-            keep.front() = keep.back() = 1;
-
-            std::vector<std::pair<size_t, size_t>> stack { { 0, in.size() - 1 } };
-
-            while (! stack.empty())
-            {
-                const auto [first, last] = stack.back();
-                stack.pop_back();
-
-                float worst = -1.0f;
-                size_t worstIndex = first;
-
-                for (size_t i = first + 1; i < last; ++i)
-                {
-                    const auto d = distanceToLineSquared (in[i], in[first], in[last]);
-                    if (d > worst)
-                    {
-                        worst = d;
-                        worstIndex = i;
-                    }
-                }
-
-                // A span whose ends coincide (a path running back on itself) always splits.
-                const bool degenerate = in[first] == in[last] && last > first + 1;
-
-                if (worst > toleranceSquared || degenerate)
-                {
-                    keep[worstIndex] = 1;
-                    stack.push_back ({ first, worstIndex });
-                    stack.push_back ({ worstIndex, last });
-                }
-            }
-
-            Polyline out;
-            out.reserve (in.size());
-            for (size_t i = 0; i < in.size(); ++i)
-                if (keep[i])
-                    out.push_back (in[i]);
-            return out;
-        }
-
-    }
-
-    namespace
-    {
         // floor and ceil to int without a library call (values well inside the int range).
         inline int floorToInt (float v) noexcept { const int i = (int) v; return i - (v < (float) i ? 1 : 0); }
         inline int ceilToInt (float v) noexcept  { const int i = (int) v; return i + (v > (float) i ? 1 : 0); }
@@ -236,34 +171,6 @@ namespace ui_core::glow
         return out;
     }
 
-    Polylines flatten (const juce::Path& path, float tolerance)
-    {
-        Polylines lines;
-        Polyline current;
-        juce::PathFlatteningIterator it (path, {}, tolerance * 0.5f);
-
-        while (it.next())
-        {
-            const juce::Point<float> start (it.x1, it.y1), end (it.x2, it.y2);
-
-            if (current.empty() || current.back() != start)
-            {
-                if (! current.empty())
-                    lines.push_back (simplify (current, tolerance));
-
-                current.clear();
-                current.push_back (start);
-            }
-
-            current.push_back (end);
-        }
-
-        if (! current.empty())
-            lines.push_back (simplify (current, tolerance));
-
-        return lines;
-    }
-
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform)
     {
         Polylines out (lines.size());
@@ -369,20 +276,34 @@ namespace ui_core::glow
 
            #if TARNWELL_GLOW_SSE
             {
+                // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d, stored: min (old, |e|^2).
                 const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vpy = _mm_set1_ps (py);
-                const __m128 vinv = _mm_set1_ps (inverseLength), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
-                const __m128 pyDy = _mm_mul_ps (vpy, vdy), four = _mm_set1_ps (4.0f);
-                __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+                const __m128 slope = _mm_set1_ps (d.x * inverseLength), offset = _mm_set1_ps (py * d.y * inverseLength);
+                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), eight = _mm_set1_ps (8.0f);
+                __m128 px0 = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+                __m128 px1 = _mm_add_ps (px0, _mm_set1_ps (4.0f));
 
-                for (; x + 3 <= xEnd; x += 4)
+                auto distances = [&] (__m128 px)
                 {
-                    const __m128 dot = _mm_add_ps (_mm_mul_ps (px, vdx), pyDy);
-                    const __m128 t = _mm_min_ps (_mm_max_ps (_mm_mul_ps (dot, vinv), zero), one);
+                    const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (px, slope), offset), zero), one);
                     const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx));
                     const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
-                    const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
-                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), d2));
-                    px = _mm_add_ps (px, four);
+                    return _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                };
+
+                for (; x + 7 <= xEnd; x += 8)
+                {
+                    const __m128 d0 = distances (px0), d1 = distances (px1);
+                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), d0));
+                    _mm_storeu_ps (out + x + 4, _mm_min_ps (_mm_loadu_ps (out + x + 4), d1));
+                    px0 = _mm_add_ps (px0, eight);
+                    px1 = _mm_add_ps (px1, eight);
+                }
+
+                if (x + 3 <= xEnd)
+                {
+                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), distances (px0)));
+                    x += 4;
                 }
             }
            #endif
@@ -551,6 +472,11 @@ namespace ui_core::glow
         const auto columns = makeTaps (target.getX(), target.getWidth(), destination.getX(), scaleX);
         const auto rows = makeTaps (target.getY(), target.getHeight(), destination.getY(), scaleY);
 
+        // Exactly twice the source size on whole pixels, the common case, has a faster path.
+        const bool exactDouble = destination.getWidth() == 2.0f * (float) sw
+                                 && destination.getX() == std::floor (destination.getX());
+        const int originX = (int) destination.getX();
+
         // Per target column: where its two taps start in the padded row, and their weights.
         std::vector<size_t> tapOffsets (columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
@@ -600,42 +526,35 @@ namespace ui_core::glow
             const unsigned fy = row.weight, gy = 256u - row.weight;
 
             std::uint16_t* lanesOut = row16.data() + 4;
-            for (int x = 0; x < sw * 4; ++x)
+            int x = 0;
+
+           #if TARNWELL_GLOW_SSE
+            {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i wu = _mm_set1_epi16 ((short) gy), wl = _mm_set1_epi16 ((short) fy);
+
+                for (; x + 16 <= sw * 4; x += 16)
+                {
+                    const __m128i u = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + x));
+                    const __m128i l = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + x));
+                    const __m128i low = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (u, zero), wu),
+                                                                       _mm_mullo_epi16 (_mm_unpacklo_epi8 (l, zero), wl)), 8);
+                    const __m128i high = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (u, zero), wu),
+                                                                        _mm_mullo_epi16 (_mm_unpackhi_epi8 (l, zero), wl)), 8);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (lanesOut + x), low);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (lanesOut + x + 8), high);
+                }
+            }
+           #endif
+
+            for (; x < sw * 4; ++x)
                 lanesOut[x] = (std::uint16_t) ((upper[x] * gy + lower[x] * fy) >> 8);
 
             auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (target.getY() + j)) + target.getX();
             const auto* lanes = row16.data();
             const int width = target.getWidth();
-            int i = 0;
 
-           #if TARNWELL_GLOW_SSE
-            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
-
-            // Two target pixels at a time: horizontal interpolation, then premultiplied "over":
-            // out = sample + out * (256 - alpha) / 256.
-            for (; i + 2 <= width; i += 2)
-            {
-                const __m128i taps0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i]));
-                const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
-
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
-                    continue;
-
-                const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));
-                const __m128i m1 = _mm_mullo_epi16 (taps1, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i + 1].data())));
-                const __m128i sums = _mm_unpacklo_epi64 (_mm_add_epi16 (m0, _mm_srli_si128 (m0, 8)),
-                                                         _mm_add_epi16 (m1, _mm_srli_si128 (m1, 8)));
-                const __m128i sample = _mm_srli_epi16 (sums, 8);
-
-                constexpr int a = juce::PixelARGB::indexA;
-                const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
-                const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (out + i)), zero);
-                const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
-                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (blended, blended));
-            }
-           #endif
-
-            for (; i < width; ++i)
+            auto blendOne = [&] (int i)
             {
                 const auto* pair = lanes + tapOffsets[(size_t) i];
                 const auto weight = columns[(size_t) i].weight;
@@ -645,12 +564,74 @@ namespace ui_core::glow
                     value |= (juce::uint32) std::min ((pair[c] * (256u - weight) + pair[4 + c] * weight) >> 8, 255u) << (8 * c);
 
                 if (value == 0)
-                    continue;
+                    return;
 
                 juce::PixelARGB pixel;
                 std::memcpy (&pixel, &value, sizeof (value));
                 out[i].blend (pixel);
+            };
+
+            int i = 0;
+
+           #if TARNWELL_GLOW_SSE
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+            constexpr int a = juce::PixelARGB::indexA;
+
+            // Premultiplied "over" of two samples: out = sample + out * (256 - alpha) / 256.
+            auto blendTwo = [&] (juce::PixelARGB* target2, __m128i sample)
+            {
+                const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (target2)), zero);
+                const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (target2), _mm_packus_epi16 (blended, blended));
+            };
+
+            if (exactDouble)
+            {
+                // Twice the source size: the taps weigh 1/4 and 3/4 (as in the general path), so the
+                // two target pixels over source pixel m are ((v[m-1], v[m+1]) + 3 (v[m], v[m])) / 4.
+                const bool oddStart = ((target.getX() - originX) & 1) != 0;
+
+                if (oddStart)
+                    blendOne (i++);
+
+                for (; i + 2 <= width; i += 2)
+                {
+                    const int m = (target.getX() + i - originX) >> 1;
+                    const auto* base = lanes + (size_t) m * 4; // padded: v[m - 1] sits at m
+                    const __m128i left = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base));       // v[m-1], v[m]
+                    const __m128i right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
+
+                    if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (left, right), zero)) == 0xffff)
+                        continue;
+
+                    const __m128i outer = _mm_unpacklo_epi64 (left, _mm_srli_si128 (right, 8));
+                    const __m128i centre = _mm_unpacklo_epi64 (right, right);
+                    blendTwo (out + i, _mm_srli_epi16 (_mm_add_epi16 (outer, _mm_add_epi16 (centre, _mm_slli_epi16 (centre, 1))), 2));
+                }
             }
+            else
+            {
+                for (; i + 2 <= width; i += 2)
+                {
+                    const __m128i taps0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i]));
+                    const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
+
+                    if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
+                        continue;
+
+                    // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
+                    const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));
+                    const __m128i m1 = _mm_mullo_epi16 (taps1, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i + 1].data())));
+                    const __m128i sums = _mm_unpacklo_epi64 (_mm_add_epi16 (m0, _mm_srli_si128 (m0, 8)),
+                                                             _mm_add_epi16 (m1, _mm_srli_si128 (m1, 8)));
+                    blendTwo (out + i, _mm_srli_epi16 (sums, 8));
+                }
+            }
+           #endif
+
+            for (; i < width; ++i)
+                blendOne (i);
         }
     }
 

@@ -18,13 +18,10 @@ namespace ui_core::glow
     using Polyline = std::vector<juce::Point<float>>;
     using Polylines = std::vector<Polyline>;
 
-    // Flattens a path into polylines (curves within the tolerance) and drops points that lie within
-    // the tolerance of the line through their kept neighbours.
-    Polylines flatten (const juce::Path& path, float tolerance);
-
     // The polyline through the vertices with every corner rounded as
-    // juce::Path::createPathWithRoundedCorners (cornerRadius) does, flattened and thinned to the
-    // tolerance like flatten(), without building the path.
+    // juce::Path::createPathWithRoundedCorners (cornerRadius) does, its curves flattened and its
+    // points thinned so that the result stays within the tolerance of that path (a dense trace
+    // collapses to a few points per pixel or fewer), without building the path.
     Polyline roundedPolyline (const std::vector<juce::Point<float>>& vertices, float cornerRadius, float tolerance);
 
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform);

@@ -1,0 +1,170 @@
+#include "ui_core/GlowRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace glow = ui_core::glow;
+
+namespace
+{
+    // A dense wavy trace followed by a few long zigzag segments with sharp corners.
+    std::vector<juce::Point<float>> sampleVertices()
+    {
+        std::vector<juce::Point<float>> v;
+        for (int i = 0; i <= 2000; ++i)
+        {
+            const float x = 10.0f + (float) i * 0.14f;
+            v.push_back ({ x, 50.0f + 35.0f * std::sin (x * 0.05f) + 5.0f * std::sin (x * 0.9f) });
+        }
+        for (int i = 0; i < 12; ++i)
+            v.push_back ({ 290.0f - 20.0f * (float) (i % 2), 10.0f + 7.0f * (float) i });
+        return v;
+    }
+
+    juce::Path roundedPath (const std::vector<juce::Point<float>>& v)
+    {
+        juce::Path p;
+        p.startNewSubPath (v[0]);
+        for (size_t i = 1; i < v.size(); ++i)
+            p.lineTo (v[i]);
+        return p.createPathWithRoundedCorners (4.0f);
+    }
+
+    float distanceToPolyline (juce::Point<float> p, const glow::Polyline& line)
+    {
+        float best = std::numeric_limits<float>::max();
+        for (size_t i = 1; i < line.size(); ++i)
+        {
+            juce::Point<float> nearest;
+            juce::Line<float> (line[i - 1], line[i]).getDistanceFromPoint (p, nearest);
+            best = std::min (best, p.getDistanceFrom (nearest));
+        }
+        return best;
+    }
+}
+
+TEST (GlowRaster, RoundedPolylineFollowsTheRoundedPath)
+{
+    const auto vertices = sampleVertices();
+    const auto line = glow::roundedPolyline (vertices, 4.0f, 0.1f);
+
+    glow::Polyline reference;
+    const auto path = roundedPath (vertices);
+    juce::PathFlatteningIterator it (path, {}, 0.01f);
+    while (it.next())
+    {
+        if (reference.empty())
+            reference.push_back ({ it.x1, it.y1 });
+        reference.push_back ({ it.x2, it.y2 });
+    }
+
+    // Far fewer points, yet both ways within the tolerance (plus the reference's own flattening).
+    EXPECT_LT (line.size(), reference.size() / 4);
+    EXPECT_EQ (line.front(), reference.front());
+    EXPECT_EQ (line.back(), reference.back());
+
+    float worst = 0.0f;
+    for (auto p : reference) worst = std::max (worst, distanceToPolyline (p, line));
+    for (auto p : line)      worst = std::max (worst, distanceToPolyline (p, reference));
+    EXPECT_LT (worst, 0.16f);
+}
+
+TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
+{
+    const auto vertices = sampleVertices();
+    const auto path = roundedPath (vertices);
+    const glow::Polylines lines { glow::roundedPolyline (vertices, 4.0f, 0.1f) };
+
+    for (const float width : { 1.0f, 2.0f, 5.0f, 11.3f })
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        juce::Image stroked (juce::Image::ARGB, 320, 100, true, juce::SoftwareImageType());
+        juce::Image rasterised (juce::Image::ARGB, 320, 100, true, juce::SoftwareImageType());
+
+        {
+            juce::Graphics g (stroked);
+            g.setColour (juce::Colours::white);
+            g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        glow::StrokeStack stack;
+        stack.build ({ { width / 2.0f, juce::Colours::white } });
+        glow::DistanceField field;
+        field.reset (rasterised.getBounds(), stack.reach());
+        field.add (lines);
+        stack.compositeOver (rasterised, {}, field);
+
+        double a = 0.0, b = 0.0, difference = 0.0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 320; ++x)
+            {
+                const int pa = stroked.getPixelAt (x, y).getAlpha(), pb = rasterised.getPixelAt (x, y).getAlpha();
+                a += pa;
+                b += pb;
+                difference += std::abs (pa - pb);
+            }
+
+        // Same covered area; the differences are antialiasing at the edges.
+        EXPECT_NEAR (b / a, 1.0, 0.03);
+        EXPECT_LT (difference / a, 0.12);
+    }
+}
+
+TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
+{
+    juce::Image source (juce::Image::ARGB, 20, 12, true, juce::SoftwareImageType());
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+        {
+            const auto alpha = (juce::uint8) (100 + 7 * x + 5 * y);
+            source.setPixelAt (x, y, juce::Colour ((juce::uint8) (11 * x), (juce::uint8) (20 * y), (juce::uint8) 90, alpha));
+        }
+
+    // Exactly twice the size on whole pixels (the fast path), and an arbitrary stretch.
+    for (const auto destination : { juce::Rectangle<float> (3.0f, 5.0f, 40.0f, 24.0f),
+                                    juce::Rectangle<float> (2.5f, 4.0f, 37.5f, 30.0f) })
+    {
+        SCOPED_TRACE (destination.toString());
+        juce::Image image (juce::Image::ARGB, 50, 40, true, juce::SoftwareImageType());
+        glow::drawStretchedOver (image, source, destination);
+
+        const auto sx = 20.0f / destination.getWidth(), sy = 12.0f / destination.getHeight();
+        int worst = 0;
+
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+            {
+                // Premultiplied bilinear sample at the pixel centre; outside the source is transparent.
+                const float u = ((float) x + 0.5f - destination.getX()) * sx - 0.5f;
+                const float v = ((float) y + 0.5f - destination.getY()) * sy - 0.5f;
+                const int x0 = (int) std::floor (u), y0 = (int) std::floor (v);
+                const float fx = u - (float) x0, fy = v - (float) y0;
+
+                auto tap = [&] (int px, int py, int channel)
+                {
+                    if (px < 0 || py < 0 || px >= 20 || py >= 12)
+                        return 0.0f;
+                    const auto c = source.getPixelAt (px, py);
+                    const float a = c.getFloatAlpha();
+                    return channel == 3 ? a * 255.0f : (channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue()) * a;
+                };
+
+                const auto result = image.getPixelAt (x, y);
+                const bool inside = destination.contains ((float) x + 0.5f, (float) y + 0.5f);
+
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const float expected = inside ? (tap (x0, y0, channel) * (1 - fx) + tap (x0 + 1, y0, channel) * fx) * (1 - fy)
+                                                        + (tap (x0, y0 + 1, channel) * (1 - fx) + tap (x0 + 1, y0 + 1, channel) * fx) * fy
+                                                  : 0.0f;
+                    const float a = result.getFloatAlpha();
+                    const float got = channel == 3 ? (float) result.getAlpha()
+                                                   : (channel == 0 ? result.getRed() : channel == 1 ? result.getGreen() : result.getBlue()) * a;
+                    worst = std::max (worst, (int) std::lround (std::abs (got - expected)));
+                }
+            }
+
+        EXPECT_LE (worst, 3);
+    }
+}
