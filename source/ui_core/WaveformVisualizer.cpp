@@ -385,6 +385,20 @@ namespace ui_core
         constexpr float glowFlatness = 0.1f;
     }
 
+    namespace
+    {
+        // Samples from a misbehaving device can be infinite or NaN: such points are left out, and
+        // far-off ones are held to a range where pixel arithmetic stays exact.
+        void addVertex (std::vector<juce::Point<float>>& vertices, double x, double y)
+        {
+            if (! std::isfinite (x) || ! std::isfinite (y))
+                return;
+
+            constexpr double farthest = 1.0e5;
+            vertices.push_back ({ (float) juce::jlimit (-farthest, farthest, x), (float) juce::jlimit (-farthest, farthest, y) });
+        }
+    }
+
     void WaveformVisualizer::finishPath (CachedPath& cache, bool withLines) const
     {
         if (withLines)
@@ -426,13 +440,11 @@ namespace ui_core
             const auto px = plotArea.getX(), py = plotArea.getY();
             const auto pw = plotArea.getWidth(), ph = plotArea.getHeight();
 
-            cache.vertices.resize (points.size());
+            cache.vertices.clear();
+            cache.vertices.reserve (points.size());
 
-            for (size_t i = 0; i < points.size(); ++i)
-            {
-                const auto [x, y] = points[i];
-                cache.vertices[i] = { (float) ((x + 1.0) / 2.0 * pw + px), (float) ((1.0 - (y + 1.0) / 2.0) * ph + py) };
-            }
+            for (const auto& [x, y] : points)
+                addVertex (cache.vertices, (x + 1.0) / 2.0 * pw + px, (1.0 - (y + 1.0) / 2.0) * ph + py);
 
             cache.hasPath = cache.hasLines = false;
             cache.builtFor = plotArea;
@@ -480,8 +492,8 @@ namespace ui_core
             cache.vertices.clear();
 
             for (const int i : timeTraceIndices (n, pw))
-                cache.vertices.push_back ({ (float) i / (float) (n - 1) * pw + px,
-                                            centre - juce::jlimit (-1.0f, 1.0f, trace[(size_t) i]) * halfHeight });
+                addVertex (cache.vertices, (float) i / (float) (n - 1) * pw + px,
+                           centre - juce::jlimit (-1.0f, 1.0f, trace[(size_t) i]) * halfHeight);
 
             cache.hasPath = cache.hasLines = false;
             cache.builtFor = plotArea;

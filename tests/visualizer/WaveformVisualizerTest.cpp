@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using ui_core::WaveformVisualizer;
@@ -307,6 +308,36 @@ TEST (WaveformVisualizer, GlowHistoryFadesAfterTheDataIsCleared)
 
     v.setPoints ({ { 0.0, 0.0 } });
     EXPECT_TRUE (sameImage (render (v), empty));
+}
+
+TEST (WaveformVisualizer, NonFiniteAndFarOffDataIsLeftOutOfTheTrace)
+{
+    const auto inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (const bool glow : { false, true })
+    {
+        SCOPED_TRACE (glow ? "glow on" : "glow off");
+        auto style = plainStyle();
+        style.glowEnabled = glow;
+
+        WaveformVisualizer clean, broken;
+        for (auto* v : { &clean, &broken })
+        {
+            v->setStyle (style);
+            v->setSize (200, 120);
+        }
+
+        clean.setPoints ({ { -1.0, -1.0 }, { 0.0, 0.2 }, { 1.0, 1.0 } });
+        broken.setPoints ({ { nan, 0.0 }, { -1.0, -1.0 }, { inf, 0.5 }, { 0.0, 0.2 }, { 0.3, -inf }, { 1.0, 1.0 } });
+        EXPECT_TRUE (sameImage (render (broken), render (clean)));
+
+        // Far-off points still draw (clipped to the panel) without overflowing pixel arithmetic.
+        broken.setPoints ({ { -1.0e30, 0.0 }, { 0.0, 1.0e30 }, { 1.0e12, -1.0e12 } });
+        render (broken);
+
+        broken.setTimeTraces ({ 0.0f, (float) nan, 0.5f, (float) inf }, { (float) -inf, 0.1f, (float) nan, 0.0f });
+        render (broken);
+    }
 }
 
 TEST (WaveformVisualizer, ReportsEveryMouseHandlerByName)
