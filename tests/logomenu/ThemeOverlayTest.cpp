@@ -9,7 +9,8 @@ namespace
 {
     using ui_core::ThemeSettings;
 
-    const ThemeSettings customTheme { 0.55f, 0.3f, 0.5f, 1.5f, true, 0.25f };
+    // Off the sliders' 0.001 grid, so a value that went through a slider would show.
+    const ThemeSettings customTheme { 0.55371f, 0.30127f, 0.48713f, 1.45629f, true, 0.25193f };
     const ThemeSettings defaultTheme { 0.011f, 0.086f, 1.0f, 1.0f, true, 0.716f };
 }
 
@@ -64,7 +65,7 @@ TEST_F (ThemeOverlayTest, OpensWithTheCurrentTheme)
     EXPECT_EQ (o.secondarySaturation, before.secondarySaturationScale);
     EXPECT_EQ (o.glowEnabled, before.glowEnabled);
     EXPECT_EQ (o.glowIntensity, before.glowIntensity);
-    EXPECT_FLOAT_EQ ((float) o.primarySatSlider.getValue(), before.primarySaturationScale);
+    EXPECT_NEAR (o.primarySatSlider.getValue(), before.primarySaturationScale, 0.0005); // on the 0.001 grid
     EXPECT_EQ (o.getCard(), juce::Rectangle<int> (190, 80, 320, 390));
     EXPECT_EQ (ui_core::getThemeSettings(), before) << "opening alone changes nothing";
 }
