@@ -1,8 +1,11 @@
 #include "CliSupport.h"
+#include "CurvePicture.h"
 #include "Subcommands.h"
 
 #include "estimation/EstimationGrid.h"
 #include "estimation/TransferFunctionEstimator.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,23 @@ TEST_F (FitCommandTest, MonoFilesWithLatencyToStandardOutput)
     const auto unaligned = runFit ({ "--x", xFile, "--y", yFile, "--algorithm=odr", "--length=32k" });
     ASSERT_EQ (unaligned.code, 0) << unaligned.err;
     EXPECT_GT (maxDeviation (parseTable (unaligned.out), seenTanh2), 0.05);
+
+    // Found instead of given: reported on standard error while the table goes to standard
+    // output, on standard output when it goes to a file.
+    const auto found = runFit ({ "--x", xFile, "--y", yFile, "--latency", "auto", "--algorithm", "odr", "--length", "32k" });
+    ASSERT_EQ (found.code, 0) << found.err;
+    EXPECT_EQ (found.err, "Latency: 2.5 samples (found)\n");
+    EXPECT_LT (maxDeviation (parseTable (found.out), seenTanh2), 0.003);
+
+    // X arriving late is compensated on Y, and an inverting device is found as well.
+    const auto inverted = through (x, [] (double v) { return -tanh2 (v); });
+    const auto lateX = writeAudio ("latex.wav", { sine (40000, 997.0, 3.0) }, 16);
+    const auto invertedY = writeAudio ("inverted.wav", { inverted }, 16);
+    const auto early = runFit ({ "--x", lateX, "--y", invertedY, "--latency", "auto", "--algorithm", "odr", "--out", path ("e.csv") });
+    ASSERT_EQ (early.code, 0) << early.err;
+    EXPECT_EQ (early.out, "Latency: -3 samples (found)\n");
+    EXPECT_TRUE (early.err.empty()) << early.err;
+    EXPECT_LT (maxDeviation (parseTable (readFile (path ("e.csv"))), [] (double v) { return -seenTanh2 (v); }), 0.003);
 }
 
 TEST_F (FitCommandTest, LengthTakesTheNewestSamplesAndAiffWorks)
@@ -242,7 +262,11 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "length", { "--input", stereo, "--length", "20k", "--out", out }, 2, "--length" },
         { "negative latency", { "--input", stereo, "--latency-x", "-1", "--out", out }, 2, "--latency-x" },
         { "latency not a number", { "--input", stereo, "--latency-y", "nan", "--out", out }, 2, "--latency-y" },
-        { "latency auto", { "--input", stereo, "--latency-y", "auto", "--out", out }, 2, "not available" },
+        { "auto for one side", { "--input", stereo, "--latency-y", "auto", "--out", out }, 2, "--latency auto" },
+        { "latency both ways", { "--input", stereo, "--latency", "auto", "--latency-x", "2", "--out", out }, 2, "not both" },
+        { "latency beyond 512", { "--input", stereo, "--latency", "-600", "--out", out }, 2, "--latency" },
+        { "auto on silence", { "--input", silentY, "--latency", "auto", "--out", out }, 1, "cannot find the latency" },
+        { "png beside out", { "--input", stereo, "--out", out, "--png", out }, 2, "same file" },
         { "unknown option", { "--input", stereo, "--colour", "red", "--out", out }, 2, "unknown option" },
         { "missing value", { "--input", stereo, "--out" }, 2, "needs a value" },
         { "repeated option", { "--input", stereo, "--input", stereo, "--out", out }, 2, "twice" },
@@ -271,11 +295,29 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
                dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
 }
 
+TEST_F (FitCommandTest, PictureOfTheFittedCurve)
+{
+    const auto x = sine (20000);
+    const auto input = writeAudio ("capture.wav", { x, through (x, tanh2) });
+    const auto r = runFit ({ "--input", input, "--length", "16k", "--png", path ("curve.png"), "--out", path ("curve.csv") });
+    ASSERT_EQ (r.code, 0) << r.err;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (juce::File (path ("curve.png")));
+    ASSERT_EQ (picture.getWidth(), cli::curvePictureWidth);
+    ASSERT_EQ (picture.getHeight(), cli::curvePictureHeight);
+
+    // tanh passes through the middle of the plot and stays far from its upper left quarter.
+    const auto middle = picture.getPixelAt (cli::curvePictureWidth / 2 + 12, 80 + (cli::curvePictureWidth - 64) / 2);
+    const auto empty = picture.getPixelAt (cli::curvePictureWidth / 4, 80 + (cli::curvePictureWidth - 64) / 4);
+    EXPECT_GT (middle.getBrightness(), empty.getBrightness() + 0.3f);
+}
+
 TEST_F (FitCommandTest, HelpDocumentsTheOptions)
 {
     const auto r = runFit ({ "--help" });
     EXPECT_EQ (r.code, 0);
-    for (const char* word : { "--input", "--x", "--y", "--algorithm", "--smoothing", "--length", "--latency-x", "--latency-y", "--out", "--raw-out" })
+    for (const char* word : { "--input", "--x", "--y", "--algorithm", "--smoothing", "--length", "--latency-x", "--latency-y",
+                              "--latency auto", "--out", "--raw-out", "--png" })
         EXPECT_NE (r.out.find (word), std::string::npos) << word;
 }
 

@@ -48,7 +48,7 @@ Options::Options (const std::vector<std::string>& args, const std::vector<Option
                 definition = &d;
         if (definition == nullptr)
             throw usageError ("unknown option '" + name + "' (see --help)");
-        if (values.count (name) != 0)
+        if (values.count (name) != 0 && ! definition->repeatable)
             throw usageError ("option " + name + " given twice");
 
         if (definition->takesValue)
@@ -66,7 +66,7 @@ Options::Options (const std::vector<std::string>& args, const std::vector<Option
         {
             throw usageError ("option " + name + " takes no value");
         }
-        values[name] = value;
+        values[name].push_back (value);
     }
 }
 
@@ -75,7 +75,13 @@ std::optional<std::string> Options::get (const std::string& name) const
     const auto it = values.find (name);
     if (it == values.end())
         return std::nullopt;
-    return it->second;
+    return it->second.front();
+}
+
+std::vector<std::string> Options::getAll (const std::string& name) const
+{
+    const auto it = values.find (name);
+    return it == values.end() ? std::vector<std::string>() : it->second;
 }
 
 double parseNumber (const std::string& option, const std::string& text)

@@ -52,19 +52,24 @@ struct OptionDefinition
 {
     std::string name; // with the leading dashes, e.g. "--smoothing"
     bool takesValue = true;
+    bool repeatable = false; // e.g. "--param", given once per parameter
 };
 
 class Options
 {
 public:
-    // Throws a usage Failure for unknown options, missing values, repeats and stray words.
+    // Throws a usage Failure for unknown options, missing values, repeats of options that are
+    // not repeatable and stray words.
     Options (const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions);
 
     bool has (const std::string& name) const { return values.count (name) != 0; }
+    // The (first) value of an option.
     std::optional<std::string> get (const std::string& name) const;
+    // Every value of a repeatable option, in the order given.
+    std::vector<std::string> getAll (const std::string& name) const;
 
 private:
-    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> values;
 };
 
 // Strict number parsing: the whole text must be a finite number. The option's name appears

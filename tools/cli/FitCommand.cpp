@@ -3,20 +3,14 @@
 
 #include "Subcommands.h"
 
-#include "estimation/CaptureAlignment.h"
-#include "estimation/EstimationGrid.h"
-#include "estimation/TransferFunctionEstimator.h"
-#include "presets/ArtistSettings.h"
-#include "presets/PresetCodec.h"
+#include "FitPipeline.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <ostream>
 
 namespace
 {
-const char* const fitHelp = R"(usage: tarnwell-probe fit (--input FILE | --x FILE --y FILE) [options]
+const char* const fitHelp = R"help(usage: tarnwell-probe fit (--input FILE | --x FILE --y FILE) [options]
 
 Fits the static transfer function y = f(x) of a device from a recording of its input (X)
 and its output (Y), the way the plug-in does when its display is frozen, and prints the
@@ -32,56 +26,52 @@ Options:
   --length L          16k, 32k, 64k (default) or 128k: fit the newest L samples
   --latency-x S       delay X by S samples (fractional, 0 to 512, default 0)
   --latency-y S       delay Y by S samples (fractional, 0 to 512, default 0)
+  --latency auto|S    instead of the two above: Y lags X by S samples (fractional,
+                      -512 to 512; negative when X lags Y), or "auto" to find that
+                      delay from the recording (printed as "Latency: S samples (found)",
+                      on standard error when the table goes to standard output)
   --out FILE          write the finished table to FILE instead of standard output;
                       a name ending in .tfunc gets a preset for the waveshaper
   --raw-out FILE      also write the unsmoothed table to FILE (CSV, or a .tfunc preset)
+  --png FILE          also draw the fitted curve as the plug-in shows it (PNG, 720 x 784)
   --artist NAME       the artist stored in a .tfunc preset (default: the name saved by
                       the plug-in's "Set Artist Name...")
   --help              show this text
+
+"auto" correlates X with Y, ignoring polarity. With a periodic test tone it finds the
+delay only to within half a period (24 samples for 997 Hz at 48 kHz); record noise or a
+sweep for devices with more latency than that.
 
 Files are replaced only when the whole fit succeeded. Errors print one line on standard
 error and exit with status 1 (2 for a bad command line).
 
 Example:
   tarnwell-probe fit --input capture.wav --algorithm odr --latency-y 2.5 --out curve.csv
+  tarnwell-probe fit --input capture.wav --latency auto --out curve.csv --png curve.png
   tarnwell-probe fit --x dry.wav --y fuzz.wav --out "Fuzz.tfunc" --artist "Ada"
-)";
+)help";
 
 struct FitSettings
 {
     juce::File input, xFile, yFile;
     bool stereo = false;
-    EstimationAlgorithm algorithm = EstimationAlgorithm::Mean;
-    int smoothing = 50;
-    std::size_t length = 65536;
+    cli::FitChoices choices;
     double latencyX = 0.0, latencyY = 0.0;
-    std::optional<juce::File> out, rawOut;
-    std::optional<juce::String> artist;
+    bool latencyAuto = false;
+    cli::FitOutputs outputs;
 };
-
-std::string lowerCase (std::string s)
-{
-    std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
-    return s;
-}
 
 double parseLatency (const cli::Options& options, const std::string& name)
 {
     const auto text = options.get (name);
     if (! text)
         return 0.0;
-    // Hook: "auto" is reserved for measuring the latency from the recording itself.
-    if (lowerCase (*text) == "auto")
-        throw cli::usageError ("option " + name + ": automatic latency is not available yet; give the delay in samples");
+    if (cli::lowerCase (*text) == "auto")
+        throw cli::usageError ("option " + name + ": give the delay in samples, or use --latency auto");
     const double v = cli::parseNumber (name, *text);
     if (v < 0.0 || v > 512.0)
         throw cli::usageError ("option " + name + ": " + *text + " is outside 0 to 512 samples");
     return v;
-}
-
-juce::File outputFile (const std::string&, const std::string& path)
-{
-    return cli::fileArgument (path);
 }
 
 FitSettings parseSettings (const cli::Options& options)
@@ -108,76 +98,26 @@ FitSettings parseSettings (const cli::Options& options)
         s.yFile = cli::fileArgument (*options.get ("--y"));
     }
 
-    if (const auto a = options.get ("--algorithm"))
-    {
-        const auto name = lowerCase (*a);
-        if (name == "mean")
-            s.algorithm = EstimationAlgorithm::Mean;
-        else if (name == "odr")
-            s.algorithm = EstimationAlgorithm::ODR;
-        else
-            throw cli::usageError ("option --algorithm: '" + *a + "' is neither mean nor odr");
-    }
-
-    if (const auto sm = options.get ("--smoothing"))
-    {
-        s.smoothing = cli::parseInteger ("--smoothing", *sm);
-        if (s.smoothing < 1 || s.smoothing > 100)
-            throw cli::usageError ("option --smoothing: " + *sm + " is outside 1 to 100");
-    }
-
-    if (const auto l = options.get ("--length"))
-    {
-        const auto v = lowerCase (*l);
-        if (v == "16k" || v == "16384")
-            s.length = 16384;
-        else if (v == "32k" || v == "32768")
-            s.length = 32768;
-        else if (v == "64k" || v == "65536")
-            s.length = 65536;
-        else if (v == "128k" || v == "131072")
-            s.length = 131072;
-        else
-            throw cli::usageError ("option --length: '" + *l + "' is not 16k, 32k, 64k or 128k");
-    }
+    s.choices = cli::parseFitChoices (options);
 
     s.latencyX = parseLatency (options, "--latency-x");
     s.latencyY = parseLatency (options, "--latency-y");
-    if (options.has ("--latency"))
-        throw cli::usageError ("option --latency: automatic latency is not available yet; use --latency-x and --latency-y");
+    if (const auto latency = cli::parseLatencyOption (options, -512.0, 512.0))
+    {
+        if (options.has ("--latency-x") || options.has ("--latency-y"))
+            throw cli::usageError ("give either --latency or --latency-x and --latency-y, not both");
+        s.latencyAuto = latency->automatic;
+        s.latencyX = std::max (latency->samples, 0.0);
+        s.latencyY = std::max (-latency->samples, 0.0);
+    }
 
-    if (const auto o = options.get ("--out"))
-        s.out = outputFile ("--out", *o);
-    if (const auto r = options.get ("--raw-out"))
-        s.rawOut = outputFile ("--raw-out", *r);
-    if (s.out && s.rawOut && *s.out == *s.rawOut)
-        throw cli::usageError ("--out and --raw-out name the same file");
-    if (const auto a = options.get ("--artist"))
-        s.artist = juce::String::fromUTF8 (a->c_str());
+    s.outputs = cli::parseFitOutputs (options);
     return s;
 }
 
 std::string fileName (const juce::File& f)
 {
     return f.getFullPathName().toStdString();
-}
-
-bool silent (const std::vector<double>& v)
-{
-    return std::all_of (v.begin(), v.end(), [] (double s) { return s == 0.0 || ! std::isfinite (s); });
-}
-
-std::string tableCsv (const std::vector<double>& table)
-{
-    std::string text;
-    text.reserve (table.size() * 48);
-    char line[96];
-    for (std::size_t k = 0; k < table.size(); ++k)
-    {
-        const int n = std::snprintf (line, sizeof (line), "%.17g,%.17g\n", estimation::gridX (static_cast<int> (k)), table[k]);
-        text.append (line, static_cast<std::size_t> (n));
-    }
-    return text;
 }
 } // namespace
 
@@ -195,11 +135,11 @@ int runFitCommand (cli::Invocation& invocation)
     const cli::Options options (invocation.args,
                                 { { "--input" }, { "--x" }, { "--y" }, { "--algorithm" }, { "--smoothing" }, { "--length" },
                                   { "--latency-x" }, { "--latency-y" }, { "--latency" }, { "--out" }, { "--raw-out" },
-                                  { "--artist" } });
+                                  { "--png" }, { "--artist" } });
     const FitSettings s = parseSettings (options);
 
     // Only the newest samples take part, so only they are read.
-    const auto newest = static_cast<juce::int64> (s.length);
+    const auto newest = static_cast<juce::int64> (s.choices.length);
     std::vector<double> x, y;
     std::string xName, yName;
     if (s.stereo)
@@ -233,39 +173,30 @@ int runFitCommand (cli::Invocation& invocation)
         yName = fileName (s.yFile);
     }
 
-    const auto aligned = alignFrozenCapture (x, y, s.length, s.latencyX, s.latencyY);
-    if (aligned.x.empty())
-        throw cli::Failure ("the recording (" + std::to_string (x.size()) + " samples) is too short for the latency compensation");
-    if (silent (aligned.x))
-        throw cli::Failure ("no signal on X: the samples used from " + xName + " are all silent");
-    if (silent (aligned.y))
-        throw cli::Failure ("no signal on Y: the samples used from " + yName + " are all silent");
-
-    const auto estimate = estimateTransferFunction (aligned.x, aligned.y, s.smoothing, s.algorithm);
-    if (! estimate.valid)
-        throw cli::Failure ("no transfer function could be fitted to this recording");
-
-    // A ".tfunc" target gets a preset, with the artist of --artist or of the artist settings.
-    auto render = [&s] (const juce::File& target, const std::vector<double>& table)
+    // Y lagging X is compensated by delaying X, and the other way round.
+    double latencyX = s.latencyX, latencyY = s.latencyY;
+    if (s.latencyAuto)
     {
-        if (! target.hasFileExtension ("tfunc"))
-            return tableCsv (table);
-        const auto preset = encodePreset (table, s.artist ? *s.artist : getArtistName());
-        if (! preset.ok)
-            throw cli::Failure (preset.error.toStdString());
-        return std::string (static_cast<const char*> (preset.data.getData()), preset.data.getSize());
-    };
+        const double delay = cli::findLatency (x, y);
+        latencyX = std::max (delay, 0.0);
+        latencyY = std::max (-delay, 0.0);
+        // The table may be going to standard output; keep it clean.
+        auto& report = s.outputs.table ? invocation.out : invocation.err;
+        report << "Latency: " << cli::formatSamples (delay) << " samples (found)" << std::endl;
+    }
 
-    std::vector<std::pair<juce::File, std::string>> files;
-    if (s.out)
-        files.emplace_back (*s.out, render (*s.out, estimate.table));
-    if (s.rawOut)
-        files.emplace_back (*s.rawOut, render (*s.rawOut, estimate.rawTable));
-    cli::writeFilesAtomically (files);
+    cli::FitSource source;
+    source.title = s.stereo ? s.input.getFileName() : s.xFile.getFileName() + juce::String::fromUTF8 (" \xe2\x86\x92 ") + s.yFile.getFileName();
+    source.xName = xName;
+    source.yName = yName;
+    if (latencyX > 0.0 || latencyY > 0.0)
+        source.notes = "latency " + juce::String (cli::formatSamples (latencyX > 0.0 ? latencyX : -latencyY)) + " samples";
 
-    if (! s.out)
+    const auto estimate = cli::fitAndWrite (x, y, s.choices.length, latencyX, latencyY, s.choices, s.outputs, source);
+
+    if (! s.outputs.table)
     {
-        invocation.out << tableCsv (estimate.table);
+        invocation.out << cli::tableCsv (estimate.table);
         invocation.out.flush();
         if (! invocation.out)
             throw cli::Failure ("cannot write to standard output");

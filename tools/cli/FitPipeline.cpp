@@ -1,0 +1,199 @@
+#include "FitPipeline.h"
+
+#include "CurvePicture.h"
+
+#include "estimation/CaptureAlignment.h"
+#include "estimation/EstimationGrid.h"
+#include "estimation/LatencyEstimator.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace cli
+{
+namespace
+{
+bool silent (const std::vector<double>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (double s) { return s == 0.0 || ! std::isfinite (s); });
+}
+
+const char* algorithmName (EstimationAlgorithm a)
+{
+    return a == EstimationAlgorithm::ODR ? "ODR" : "Mean";
+}
+
+// Below this the signals share too little for a delay to mean anything.
+constexpr double weakestUsableCorrelation = 0.1;
+} // namespace
+
+std::string lowerCase (std::string s)
+{
+    std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
+    return s;
+}
+
+FitChoices parseFitChoices (const Options& options)
+{
+    FitChoices c;
+    if (const auto a = options.get ("--algorithm"))
+    {
+        const auto name = lowerCase (*a);
+        if (name == "mean")
+            c.algorithm = EstimationAlgorithm::Mean;
+        else if (name == "odr")
+            c.algorithm = EstimationAlgorithm::ODR;
+        else
+            throw usageError ("option --algorithm: '" + *a + "' is neither mean nor odr");
+    }
+
+    if (const auto sm = options.get ("--smoothing"))
+    {
+        c.smoothing = parseInteger ("--smoothing", *sm);
+        if (c.smoothing < 1 || c.smoothing > 100)
+            throw usageError ("option --smoothing: " + *sm + " is outside 1 to 100");
+    }
+
+    if (const auto l = options.get ("--length"))
+    {
+        const auto v = lowerCase (*l);
+        if (v == "16k" || v == "16384")
+            c.length = 16384;
+        else if (v == "32k" || v == "32768")
+            c.length = 32768;
+        else if (v == "64k" || v == "65536")
+            c.length = 65536;
+        else if (v == "128k" || v == "131072")
+            c.length = 131072;
+        else
+            throw usageError ("option --length: '" + *l + "' is not 16k, 32k, 64k or 128k");
+    }
+    return c;
+}
+
+std::optional<LatencyOption> parseLatencyOption (const Options& options, double lowest, double highest)
+{
+    const auto text = options.get ("--latency");
+    if (! text)
+        return std::nullopt;
+    if (lowerCase (*text) == "auto")
+        return LatencyOption { true, 0.0 };
+    const double v = parseNumber ("--latency", *text);
+    if (v < lowest || v > highest)
+        throw usageError ("option --latency: " + *text + " is outside " + formatSamples (lowest) + " to "
+                          + formatSamples (highest) + " samples");
+    return LatencyOption { false, v };
+}
+
+double findLatency (const std::vector<double>& x, const std::vector<double>& y, int maxLag)
+{
+    const auto found = estimateLatency (x, y, maxLag);
+    if (! found.valid)
+        throw Failure ("cannot find the latency: the signals are too short, silent or not finite");
+    if (found.correlation < weakestUsableCorrelation)
+        throw Failure ("cannot find the latency: X and Y hardly correlate (" + juce::String (found.correlation, 3).toStdString()
+                       + "); give it in samples");
+    return found.delay;
+}
+
+std::string formatSamples (double samples)
+{
+    // Three decimals at most (the estimate is finer than any use of it), no trailing zeros.
+    char text[48];
+    std::snprintf (text, sizeof (text), "%.3f", samples);
+    std::string s (text);
+    while (! s.empty() && s.back() == '0')
+        s.pop_back();
+    if (! s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+FitOutputs parseFitOutputs (const Options& options)
+{
+    FitOutputs o;
+    std::vector<std::pair<std::string, juce::File>> named;
+    auto take = [&] (const char* name, std::optional<juce::File>& target)
+    {
+        if (const auto path = options.get (name))
+        {
+            target = fileArgument (*path);
+            for (const auto& [other, file] : named)
+                if (file == *target)
+                    throw usageError (other + " and " + name + " name the same file");
+            named.emplace_back (name, *target);
+        }
+    };
+    take ("--out", o.table);
+    take ("--raw-out", o.rawTable);
+    take ("--csv", o.csv);
+    take ("--png", o.picture);
+    if (const auto a = options.get ("--artist"))
+        o.artist = juce::String::fromUTF8 (a->c_str());
+    return o;
+}
+
+std::string tableCsv (const std::vector<double>& table)
+{
+    std::string text;
+    text.reserve (table.size() * 48);
+    char line[96];
+    for (std::size_t k = 0; k < table.size(); ++k)
+    {
+        const int n = std::snprintf (line, sizeof (line), "%.17g,%.17g\n", estimation::gridX (static_cast<int> (k)), table[k]);
+        text.append (line, static_cast<std::size_t> (n));
+    }
+    return text;
+}
+
+TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::vector<double>& y,
+                                      std::size_t captureLength, double latencyX, double latencyY,
+                                      const FitChoices& choices, const FitOutputs& outputs, const FitSource& source)
+{
+    const auto aligned = alignFrozenCapture (x, y, captureLength, latencyX, latencyY);
+    if (aligned.x.empty())
+        throw Failure ("the recording (" + std::to_string (x.size()) + " samples) is too short for the latency compensation");
+    if (silent (aligned.x))
+        throw Failure ("no signal on X: the samples used from " + source.xName + " are all silent");
+    if (silent (aligned.y))
+        throw Failure ("no signal on Y: the samples used from " + source.yName + " are all silent");
+
+    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm);
+    if (! estimate.valid)
+        throw Failure ("no transfer function could be fitted to this recording");
+
+    // A ".tfunc" target gets a preset, with the artist of --artist or of the artist settings.
+    auto render = [&outputs] (const juce::File& target, const std::vector<double>& table)
+    {
+        if (! target.hasFileExtension ("tfunc"))
+            return tableCsv (table);
+        const auto preset = encodePreset (table, outputs.artist ? *outputs.artist : getArtistName());
+        if (! preset.ok)
+            throw Failure (preset.error.toStdString());
+        return std::string (static_cast<const char*> (preset.data.getData()), preset.data.getSize());
+    };
+
+    std::vector<std::pair<juce::File, std::string>> files;
+    if (outputs.table)
+        files.emplace_back (*outputs.table, render (*outputs.table, estimate.table));
+    if (outputs.rawTable)
+        files.emplace_back (*outputs.rawTable, render (*outputs.rawTable, estimate.rawTable));
+    if (outputs.csv)
+        files.emplace_back (*outputs.csv, tableCsv (estimate.table));
+    if (outputs.picture)
+    {
+        juce::String notes = source.notes;
+        if (notes.isNotEmpty())
+            notes << juce::String::fromUTF8 ("  \xc2\xb7  ");
+        notes << algorithmName (choices.algorithm) << ", smoothing " << choices.smoothing << ", "
+              << (int) aligned.x.size() << " sample pairs";
+        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes));
+    }
+    writeFilesAtomically (files);
+    return estimate;
+}
+} // namespace cli
