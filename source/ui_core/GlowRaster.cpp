@@ -184,10 +184,10 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
-    void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance)
+    void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance, float indexScale)
     {
         limit = maxDistance;
-        limitSquared = maxDistance * maxDistance;
+        scale = indexScale;
 
         if (newArea.getWidth() != area.getWidth() || newArea.getHeight() != area.getHeight() || values.empty())
         {
@@ -264,10 +264,10 @@ namespace ui_core::glow
             const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
             int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
 
-            // Whole groups of four: extra pixels just get their true distance.
-            xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 3));
+            // Whole groups of eight: extra pixels just get their true distance.
+            xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 7));
 
-            float* out = values.data() + (size_t) (y * w);
+            std::uint16_t* out = values.data() + (size_t) (y * w);
             const float py = cy - a.y;
             int x = xStart;
 
@@ -276,34 +276,30 @@ namespace ui_core::glow
 
            #if TARNWELL_GLOW_SSE
             {
-                // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d, stored: min (old, |e|^2).
+                // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d; stored: min (old, index of |e|^2).
                 const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vpy = _mm_set1_ps (py);
                 const __m128 slope = _mm_set1_ps (d.x * inverseLength), offset = _mm_set1_ps (py * d.y * inverseLength);
                 const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), eight = _mm_set1_ps (8.0f);
+                const __m128 vscale = _mm_set1_ps (scale), half = _mm_set1_ps (0.5f), ceiling = _mm_set1_ps ((float) farAway);
                 __m128 px0 = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
                 __m128 px1 = _mm_add_ps (px0, _mm_set1_ps (4.0f));
 
-                auto distances = [&] (__m128 px)
+                auto indices = [&] (__m128 px)
                 {
                     const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (px, slope), offset), zero), one);
                     const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx));
                     const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
-                    return _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                    const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                    return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (d2, vscale), half), ceiling));
                 };
 
                 for (; x + 7 <= xEnd; x += 8)
                 {
-                    const __m128 d0 = distances (px0), d1 = distances (px1);
-                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), d0));
-                    _mm_storeu_ps (out + x + 4, _mm_min_ps (_mm_loadu_ps (out + x + 4), d1));
+                    const __m128i packed = _mm_packs_epi32 (indices (px0), indices (px1));
+                    auto* target = reinterpret_cast<__m128i*> (out + x);
+                    _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
                     px0 = _mm_add_ps (px0, eight);
                     px1 = _mm_add_ps (px1, eight);
-                }
-
-                if (x + 3 <= xEnd)
-                {
-                    _mm_storeu_ps (out + x, _mm_min_ps (_mm_loadu_ps (out + x), distances (px0)));
-                    x += 4;
                 }
             }
            #endif
@@ -313,7 +309,8 @@ namespace ui_core::glow
                 const float px = (float) x + 0.5f - a.x;
                 const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
                 const float ex = px - t * d.x, ey = py - t * d.y;
-                out[x] = std::min (out[x], ex * ex + ey * ey);
+                const auto index = (std::uint16_t) std::min ((ex * ex + ey * ey) * scale + 0.5f, (float) farAway);
+                out[x] = std::min (out[x], index);
             }
         }
     }
@@ -332,13 +329,15 @@ namespace ui_core::glow
         for (const auto& layer : layers)
             maxDistance = std::max (maxDistance, layer.halfWidth + 0.5f);
 
-        // Indexed by the squared distance, which the field holds, so lookups need no square root.
-        const int entries = (int) std::ceil (maxDistance * maxDistance * stepsPerSquarePixel) + 2;
+        // Indexed by the squared distance, as the field holds it, so lookups need no square root:
+        // 64 steps per square pixel, fewer only for reaches too wide for 16-bit indices.
+        scale = std::min (64.0f, 32000.0f / std::max (maxDistance * maxDistance, 1.0f));
+        const int entries = (int) std::ceil (maxDistance * maxDistance * scale) + 2;
         table.assign ((size_t) entries, juce::PixelARGB (0, 0, 0, 0));
 
         for (int i = 0; i < entries; ++i)
         {
-            const float distance = std::sqrt ((float) i / stepsPerSquarePixel);
+            const float distance = std::sqrt ((float) i / scale);
             float r = 0.0f, g = 0.0f, b = 0.0f, alpha = 0.0f; // premultiplied, 0..1
 
             for (const auto& layer : layers)
@@ -369,6 +368,8 @@ namespace ui_core::glow
 
     void StrokeStack::compositeOver (juce::Image& image, juce::Point<int> imageOrigin, const DistanceField& field) const
     {
+        jassert (field.getIndexScale() == scale);
+
         if (table.empty())
             return;
 
@@ -377,10 +378,17 @@ namespace ui_core::glow
         if (overlap.isEmpty())
             return;
 
-        const float reachSquared = std::min (field.getLimitSquared(), maxDistance * maxDistance);
-        const auto last = table.size() - 1;
+        // Indices from here on lie beyond every layer's edge.
+        const int reachIndex = (int) std::min ((size_t) DistanceField::farAway, table.size() - 1);
 
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+        auto blendOne = [this] (juce::PixelARGB& pixel, int index)
+        {
+            const auto& colour = table[(size_t) index];
+            if (colour.getNativeARGB() != 0)
+                pixel.blend (colour);
+        };
 
         for (int y = overlap.getY(); y < overlap.getBottom(); ++y)
         {
@@ -391,53 +399,45 @@ namespace ui_core::glow
             if (xStart >= xEnd)
                 continue;
 
-            const float* distances = field.row (y - fieldArea.getY()) - fieldArea.getX();
+            const auto* indices = field.row (y - fieldArea.getY()) - fieldArea.getX();
             auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y - imageOrigin.y)) - imageOrigin.x;
             int x = xStart;
 
            #if TARNWELL_GLOW_SSE
-            const __m128 reach4 = _mm_set1_ps (reachSquared), steps4 = _mm_set1_ps (stepsPerSquarePixel);
-            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), reach8 = _mm_set1_epi16 ((short) reachIndex);
+            constexpr int a = juce::PixelARGB::indexA;
 
-            for (; x + 4 <= xEnd; x += 4)
+            for (; x + 8 <= xEnd; x += 8)
             {
-                const __m128 d2 = _mm_loadu_ps (distances + x);
-                const int inside = _mm_movemask_ps (_mm_cmplt_ps (d2, reach4));
+                const __m128i group = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (indices + x));
+                const int inside = _mm_movemask_epi8 (_mm_cmplt_epi16 (group, reach8));
 
                 if (inside == 0)
                     continue;
 
-                alignas (16) int indices[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (indices), _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (d2, steps4), _mm_set1_ps (0.5f))));
+                alignas (16) std::uint16_t lanes[8];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), group);
 
-                for (int k = 0; k < 4; ++k)
+                // Pairs of pixels: premultiplied "over" with the tabulated colours.
+                for (int k = 0; k < 8; k += 2)
                 {
-                    if ((inside & (1 << k)) == 0)
+                    if ((inside & (0xf << (2 * k))) == 0)
                         continue;
 
-                    const auto index = std::min (last, (size_t) indices[k]);
-                    const __m128i colour = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (wide.data() + index * 4));
-                    const __m128i alpha = _mm_shufflelo_epi16 (colour, _MM_SHUFFLE (juce::PixelARGB::indexA, juce::PixelARGB::indexA,
-                                                                                    juce::PixelARGB::indexA, juce::PixelARGB::indexA));
-                    const __m128i current = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) line[x + k].getNativeARGB()), zero);
-                    const __m128i blended = _mm_add_epi16 (colour, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
-                    const auto value = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (blended, blended));
-                    std::memcpy (line + x + k, &value, sizeof (value));
+                    const int i0 = std::min ((int) lanes[k], reachIndex), i1 = std::min ((int) lanes[k + 1], reachIndex);
+                    const __m128i colours = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (wide.data() + (size_t) i0 * 4)),
+                                                                _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (wide.data() + (size_t) i1 * 4)));
+                    const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (colours, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                    const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (line + x + k)), zero);
+                    const __m128i blended = _mm_add_epi16 (colours, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
+                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (line + x + k), _mm_packus_epi16 (blended, blended));
                 }
             }
            #endif
 
             for (; x < xEnd; ++x)
-            {
-                const float d2 = distances[x];
-                if (d2 >= reachSquared)
-                    continue;
-
-                const auto& colour = table[std::min (last, (size_t) (d2 * stepsPerSquarePixel + 0.5f))];
-
-                if (colour.getNativeARGB() != 0)
-                    line[x].blend (colour);
-            }
+                if (indices[x] < reachIndex)
+                    blendOne (line[x], indices[x]);
         }
     }
 

@@ -26,27 +26,29 @@ namespace ui_core::glow
 
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform);
 
-    // Squared distance from each pixel centre of an integer area to the nearest polyline, exact for
-    // distances below maxDistance; pixels farther away hold a larger value.
+    // Squared distance from each pixel centre of an integer area to the nearest polyline, kept as a
+    // 16-bit index (squared distance times a scale, rounded; farAway and above mean out of reach).
+    // Exact for distances below maxDistance; pixels farther away may hold any larger index.
     class DistanceField
     {
     public:
-        void reset (juce::Rectangle<int> area, float maxDistance);
+        static constexpr std::uint16_t farAway = 32767;
+
+        void reset (juce::Rectangle<int> area, float maxDistance, float indexScale);
         void add (const Polylines& lines);
 
         juce::Rectangle<int> getArea() const noexcept { return area; }
-        float getLimitSquared() const noexcept { return limitSquared; }
-        const float* row (int y) const noexcept { return values.data() + (size_t) (y * area.getWidth()); }
+        float getIndexScale() const noexcept { return scale; }
+        const std::uint16_t* row (int y) const noexcept { return values.data() + (size_t) (y * area.getWidth()); }
         // Columns [first, second) of a row that any segment reached.
         std::pair<int, int> span (int y) const noexcept { return spans[(size_t) y]; }
 
     private:
         void addSegment (juce::Point<float> a, juce::Point<float> b);
 
-        static constexpr float farAway = 1.0e30f;
         juce::Rectangle<int> area;
-        float limit = 0.0f, limitSquared = 0.0f;
-        std::vector<float> values;
+        float limit = 0.0f, scale = 1.0f;
+        std::vector<std::uint16_t> values;
         std::vector<std::pair<int, int>> spans;
     };
 
@@ -63,17 +65,18 @@ namespace ui_core::glow
     public:
         void build (const std::vector<StrokeLayer>& layers);
         float reach() const noexcept { return maxDistance; }
+        // The distance field's index scale this stack is tabulated for.
+        float indexScale() const noexcept { return scale; }
 
         // Composites the stack over the image, whose top-left pixel sits at imageOrigin in the
-        // field's coordinates.
+        // field's coordinates. The field must use indexScale().
         void compositeOver (juce::Image& image, juce::Point<int> imageOrigin, const DistanceField& field) const;
 
     private:
-        static constexpr float stepsPerSquarePixel = 64.0f;
         std::vector<StrokeLayer> builtFrom;
         std::vector<juce::PixelARGB> table;
         std::vector<std::uint16_t> wide;
-        float maxDistance = 0.0f;
+        float maxDistance = 0.0f, scale = 64.0f;
     };
 
     // Draws `source` stretched over `destination` (in the image's own pixel coordinates) over the

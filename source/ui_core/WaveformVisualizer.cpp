@@ -594,7 +594,7 @@ namespace ui_core
         // Stroked through the half-scale transform: half the width in image pixels.
         const float halfWidth = width * 0.25f;
         historyStroke.build ({ { halfWidth, colour } });
-        historyField.reset (image.getBounds(), historyStroke.reach());
+        historyField.reset (image.getBounds(), historyStroke.reach(), historyStroke.indexScale());
         historyField.add (glow::transformed (lines, halfScaleTransform()));
         historyStroke.compositeOver (image, {}, historyField);
     }
@@ -687,7 +687,7 @@ namespace ui_core
 
         auto& stack = strokeStacks[&h == &secondHistory ? 1 : 0];
         stack.build (layers);
-        distanceField.reset (layerArea, stack.reach());
+        distanceField.reset (layerArea, stack.reach(), stack.indexScale());
         distanceField.add (lines);
         stack.compositeOver (layerImage, layerArea.getPosition(), distanceField);
     }

@@ -91,7 +91,7 @@ TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
         glow::StrokeStack stack;
         stack.build ({ { width / 2.0f, juce::Colours::white } });
         glow::DistanceField field;
-        field.reset (rasterised.getBounds(), stack.reach());
+        field.reset (rasterised.getBounds(), stack.reach(), stack.indexScale());
         field.add (lines);
         stack.compositeOver (rasterised, {}, field);
 
