@@ -88,7 +88,7 @@ TEST_F (MeasureCommandTest, TestDeviceGivesItsCurveWithTheReportedLatency)
     EXPECT_EQ (picture.getHeight(), cli::curvePictureHeight);
 }
 
-TEST_F (MeasureCommandTest, ParametersByNameOrIdInTheirOwnUnitsOrNormalised)
+TEST_F (MeasureCommandTest, ParametersByNameOrId)
 {
     // Drive 4 by name in any case, ODR (Mean's straight lines between the sine's samples
     // miss tanh(4x)'s sharper knee by 0.017 at 997 Hz): measured 0.0024.
@@ -97,7 +97,7 @@ TEST_F (MeasureCommandTest, ParametersByNameOrIdInTheirOwnUnitsOrNormalised)
     EXPECT_LT (deviation (readTable (file ("n.csv")), 4.0), 0.004);
     EXPECT_GT (deviation (readTable (file ("n.csv")), 2.0), 0.1);
 
-    // The same by the VST3 ID that --list-params shows, as a normalised value: (4 - 0.5) / 7.5.
+    // The same by the VST3 ID that --list-params shows.
     const auto list = runMeasure ({ "--plugin", device, "--list-params" });
     ASSERT_EQ (list.code, 0) << list.err;
     std::string id;
@@ -107,7 +107,7 @@ TEST_F (MeasureCommandTest, ParametersByNameOrIdInTheirOwnUnitsOrNormalised)
     ASSERT_FALSE (id.empty()) << list.out;
     EXPECT_NE (list.out.find ("\tDrive\t2.0"), std::string::npos) << list.out;
 
-    const auto byId = runMeasure ({ "--plugin", device, "--param", id + "=0.466667", "--algorithm", "odr", "--csv", path ("i.csv") });
+    const auto byId = runMeasure ({ "--plugin", device, "--param", id + "=4.0", "--algorithm", "odr", "--csv", path ("i.csv") });
     ASSERT_EQ (byId.code, 0) << byId.err;
     EXPECT_LT (deviation (readTable (file ("i.csv")), 4.0), 0.004);
 }
@@ -143,9 +143,10 @@ TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "missing bundle", { "--plugin", path ("Nothing.vst3"), "--csv", out }, 1, "no such plug-in" },
         { "a file posing as a bundle", { "--plugin", path ("Fake.vst3"), "--csv", out }, 1, "no VST3 plug-in could be loaded" },
         { "not a .vst3", { "--plugin", path ("notes.txt"), "--csv", out }, 1, "is not a VST3 plug-in" },
-        { "mute gives silence", { "--plugin", device, "--param", "mute=On", "--csv", out }, 1, "produces silence" },
+        { "mute gives silence", { "--plugin", device, "--param", "mute=1", "--csv", out }, 1, "produces silence" },
         { "unknown parameter", { "--plugin", device, "--param", "colour=red", "--csv", out }, 1, "has no parameter 'colour'" },
         { "value out of range", { "--plugin", device, "--param", "drive=20", "--csv", out }, 1, "does not take drive=20" },
+        { "below the range, not normalised", { "--plugin", device, "--param", "drive=0.3", "--csv", out }, 1, "from '0.5" },
         { "no output", { "--plugin", device }, 2, "nothing to write" },
         { "no plug-in", { "--csv", out }, 2, "no plug-in given" },
     };

@@ -25,8 +25,8 @@ Device:
   --param ID=VALUE    set a parameter before measuring (repeatable). ID is the parameter's
                       VST3 ID or its name (any case; see --list-params). VALUE is read in
                       the parameter's own units as the plug-in shows them ("4", "-6 dB",
-                      "On"); a number the plug-in does not read back as given, but which
-                      lies in 0..1, is taken as the normalised value
+                      "On"); for a parameter shown in words, a number from 0 to 1 is also
+                      taken as its normalised value ("Mute=1")
   --list-params       print the plug-in's parameters (ID, name, value) and stop
 
 Test signal:
@@ -286,16 +286,21 @@ float normalisedValue (juce::AudioProcessorParameter& parameter, const std::stri
     const float v = juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text));
     const auto shown = parameter.getText (v, 1024).trim();
 
-    char* end = nullptr;
-    const double asNumber = std::strtod (value.c_str(), &end);
-    const bool isNumber = ! value.empty() && end == value.c_str() + value.size() && std::isfinite (asNumber);
-
-    if (isNumber)
+    // A number, possibly with a unit after it ("-6 dB"), is compared by value. Only a parameter
+    // that shows words (On/Off, choices) takes a plain number as its normalised value; for one
+    // that shows numbers, a value it does not read back is out of its range.
+    if (const auto given = shownNumber (text))
     {
-        if (const auto read = shownNumber (shown))
-            if (std::abs (read->first - asNumber) <= read->second + 1.0e-4 * std::max (1.0, std::abs (asNumber)))
-                return v;
-        if (asNumber >= 0.0 && asNumber <= 1.0)
+        const double asNumber = given->first;
+        const auto read = shownNumber (shown);
+        if (read && std::abs (read->first - asNumber) <= read->second + 1.0e-4 * std::max (1.0, std::abs (asNumber)))
+            return v;
+
+        const auto plain = text.toStdString();
+        char* end = nullptr;
+        std::strtod (plain.c_str(), &end);
+        const bool plainNumber = end == plain.c_str() + plain.size();
+        if (! read && plainNumber && asNumber >= 0.0 && asNumber <= 1.0)
             return (float) asNumber;
     }
     else if (shown.equalsIgnoreCase (text))
@@ -305,7 +310,7 @@ float normalisedValue (juce::AudioProcessorParameter& parameter, const std::stri
 
     throw cli::Failure (name + " does not take " + key + "=" + value + ": it reads it as '" + shown.toStdString()
                         + "', its values run from '" + parameter.getText (0.0f, 1024).trim().toStdString() + "' to '"
-                        + parameter.getText (1.0f, 1024).trim().toStdString() + "' (or give 0..1 normalised)");
+                        + parameter.getText (1.0f, 1024).trim().toStdString() + "'");
 }
 
 void listParameters (juce::AudioPluginInstance& plugin, std::ostream& out)
