@@ -266,6 +266,7 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "latency both ways", { "--input", stereo, "--latency", "auto", "--latency-x", "2", "--out", out }, 2, "not both" },
         { "latency beyond 512", { "--input", stereo, "--latency", "-600", "--out", out }, 2, "--latency" },
         { "auto on silence", { "--input", silentY, "--latency", "auto", "--out", out }, 1, "cannot find the latency" },
+        { "auto, then no folder", { "--input", stereo, "--latency", "auto", "--out", path ("missing/out.csv") }, 1, "no such folder" },
         { "png beside out", { "--input", stereo, "--out", out, "--png", out }, 2, "same file" },
         { "unknown option", { "--input", stereo, "--colour", "red", "--out", out }, 2, "unknown option" },
         { "missing value", { "--input", stereo, "--out" }, 2, "needs a value" },

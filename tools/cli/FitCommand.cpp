@@ -180,19 +180,24 @@ int runFitCommand (cli::Invocation& invocation)
         const double delay = cli::findLatency (x, y);
         latencyX = std::max (delay, 0.0);
         latencyY = std::max (-delay, 0.0);
-        // The table may be going to standard output; keep it clean.
-        auto& report = s.outputs.table ? invocation.out : invocation.err;
-        report << "Latency: " << cli::formatSamples (delay) << " samples (found)" << std::endl;
     }
 
     cli::FitSource source;
     source.title = s.stereo ? s.input.getFileName() : s.xFile.getFileName() + juce::String::fromUTF8 (" \xe2\x86\x92 ") + s.yFile.getFileName();
     source.xName = xName;
     source.yName = yName;
-    if (latencyX > 0.0 || latencyY > 0.0)
-        source.notes = "latency " + juce::String (cli::formatSamples (latencyX > 0.0 ? latencyX : -latencyY)) + " samples";
+    if (latencyX != latencyY)
+        source.notes = "latency " + juce::String (cli::formatSamples (latencyX - latencyY)) + " samples";
 
     const auto estimate = cli::fitAndWrite (x, y, s.choices.length, latencyX, latencyY, s.choices, s.outputs, source);
+
+    // Reported only for a fit that succeeded; on standard error when the table goes to
+    // standard output, so that stays clean CSV.
+    if (s.latencyAuto)
+    {
+        auto& report = s.outputs.table ? invocation.out : invocation.err;
+        report << "Latency: " << cli::formatSamples (latencyX - latencyY) << " samples (found)\n";
+    }
 
     if (! s.outputs.table)
     {
