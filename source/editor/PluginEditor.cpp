@@ -419,7 +419,8 @@ void PluginProcessorEditor::mouseEnter (const juce::MouseEvent& e)
 
 bool PluginProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key.getKeyCode() == 's' && key.getModifiers().isCtrlDown())
+    // Shift+Ctrl+S arrives as 'S' on X11; other modifiers do not matter.
+    if ((key.getKeyCode() == 's' || key.getKeyCode() == 'S') && key.getModifiers().isCtrlDown())
     {
         if (frozen.load())
             requestSave();

@@ -111,4 +111,9 @@ TEST_F (Freeze, CtrlSSavesOnlyWhileFrozen)
     EXPECT_TRUE (editor->keyPressed (ctrlS, editor.get()));
     EXPECT_EQ (asked, 1);
     EXPECT_TRUE (target.withFileExtension ("tfunc").existsAsFile());
+
+    // With Shift held too, X11 reports the key as 'S'.
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('S', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0),
+                                     editor.get()));
+    EXPECT_EQ (asked, 2);
 }
