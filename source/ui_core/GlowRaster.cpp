@@ -567,7 +567,7 @@ namespace ui_core::glow
                     return;
 
                 juce::PixelARGB pixel;
-                std::memcpy (&pixel, &value, sizeof (value));
+                std::memcpy (static_cast<void*> (&pixel), &value, sizeof (value));
                 out[i].blend (pixel);
             };
 

@@ -18,22 +18,13 @@ namespace ui_core
 
         constexpr float pathCornerRadius = 4.0f;
 
-        const juce::PathStrokeType roundStroke (float width)
+        juce::PathStrokeType roundStroke (float width)
         {
             return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         }
 
-        // Byte-wise operations on an ARGB image. All of them treat alpha and colour alike, which
+        // Byte-wise operations on the ARGB history images. They treat alpha and colour alike, which
         // keeps premultiplied pixels valid (no colour byte ever exceeds its alpha).
-        template <typename RowFunction>
-        void forEachRow (juce::Image& image, RowFunction&& function)
-        {
-            juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-            const int rowBytes = data.width * data.pixelStride;
-
-            for (int y = 0; y < data.height; ++y)
-                function (data.getLinePointer (y), rowBytes);
-        }
 
         // The history fades (every byte times 235/256) and the new trace is added on top (its bytes
         // times gain/256), saturating: one pass over both images.
