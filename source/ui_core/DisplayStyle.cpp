@@ -66,50 +66,99 @@ namespace ui_core
 
     namespace display_detail
     {
-        bool tick (juce::Component& tab, Activity& activity,
-                   const std::function<bool()>& keepActiveA, const std::function<bool()>& keepActiveB,
-                   const std::function<void()>& onHoverStart, const std::function<void()>& onHoverEnd)
+        TabBehaviour::TabBehaviour (juce::Component& tab,
+                                    const std::function<void()>& onHoverStart, const std::function<void()>& onHoverEnd,
+                                    const std::function<bool()>& keepActiveA, const std::function<bool()>& keepActiveB)
+            : owner (tab), hoverStart (onHoverStart), hoverEnd (onHoverEnd), keepA (keepActiveA), keepB (keepActiveB)
+        {
+        }
+
+        TabBehaviour::~TabBehaviour() { stopTimer(); }
+
+        void TabBehaviour::setStyle (const DisplayStyle& newStyle)
+        {
+            if (newStyle == style)
+                return;
+
+            style = newStyle;
+            owner.repaint();
+        }
+
+        void TabBehaviour::clearActive()
+        {
+            if (! activity.active)
+                return;
+
+            activity.active = false;
+            owner.repaint();
+        }
+
+        void TabBehaviour::mouseEnter()
+        {
+            if (! owner.isEnabled())
+                return;
+
+            activity.hovered = true;
+            owner.repaint();
+            startTimer (100);
+            tick();
+        }
+
+        void TabBehaviour::mouseExit()
+        {
+            activity.hovered = false;
+            owner.repaint();
+        }
+
+        void TabBehaviour::setPressed (bool isDown)
+        {
+            activity.pressed = isDown;
+            owner.repaint();
+        }
+
+        void TabBehaviour::tick()
         {
             // The hover flag is kept by the tab's own enter/exit events; the pointer position covers
             // a pointer that rests on the tab without having entered it.
-            const auto inside = activity.hovered || tab.getLocalBounds().contains (tab.getMouseXYRelative());
-            const auto a = keepActiveA != nullptr && keepActiveA();
-            const auto b = keepActiveB != nullptr && keepActiveB();
+            const auto inside = activity.hovered || owner.getLocalBounds().contains (owner.getMouseXYRelative());
+            const auto a = keepA != nullptr && keepA();
+            const auto b = keepB != nullptr && keepB();
 
             if (inside || a || b)
             {
                 if (activity.active)
-                    return false;
+                    return;
 
                 activity.active = true;
-                if (onHoverStart != nullptr)
-                    onHoverStart();
-                return true;
+                if (hoverStart != nullptr)
+                    hoverStart();
+                owner.repaint();
+                return;
             }
 
             if (! activity.active)
-                return false;
+                return;
 
             activity.active = false;
-            if (onHoverEnd != nullptr)
-                onHoverEnd();
-            return true;
+            if (hoverEnd != nullptr)
+                hoverEnd();
+            owner.repaint();
         }
 
-        Rows rows (const DisplayStyle& style, int width, int height)
+        Rows TabBehaviour::rows() const
         {
-            const auto w = juce::jmax (0, width - 2 * style.insetX);
-            const auto h = juce::jmax (0, height - 2 * style.insetY);
+            const auto w = juce::jmax (0, owner.getWidth() - 2 * style.insetX);
+            const auto h = juce::jmax (0, owner.getHeight() - 2 * style.insetY);
             const auto hc = h / 2;
             const auto gap = juce::jmin (h - hc, 2);
             return { { style.insetX, style.insetY, w, hc },
                      { style.insetX, style.insetY + hc + gap, w, h - hc - gap } };
         }
 
-        float paintTab (juce::Graphics& g, const juce::Component& tab, const DisplayStyle& style, const Activity& activity)
+        float TabBehaviour::paintTab (juce::Graphics& g) const
         {
-            const auto shape = makeTabShape (tab.getLocalBounds().toFloat(), style.cornerRadius, false, true);
-            const auto enabled = tab.isEnabled();
+            const auto shape = makeTabShape (owner.getLocalBounds().toFloat(), style.cornerRadius, false, true);
+            const auto enabled = owner.isEnabled();
 
             auto fill = withAlpha (style.background, style.backgroundAlpha);
             if (enabled)
@@ -145,6 +194,30 @@ namespace ui_core
             {
                 triggerAsyncUpdate();
             }
+        }
+
+        ParameterWatch::ParameterWatch (juce::AudioProcessorValueTreeState& state, const juce::StringArray& parameterIds,
+                                        juce::Component& tab, Receiver receiver)
+            : parameters (state), ids (parameterIds), receive (std::move (receiver)), repainter (tab)
+        {
+            for (const auto& id : ids)
+            {
+                const auto* raw = parameters.getRawParameterValue (id);
+                receive (id, raw != nullptr ? raw->load() : 0.0f);
+                parameters.addParameterListener (id, this);
+            }
+        }
+
+        ParameterWatch::~ParameterWatch()
+        {
+            for (const auto& id : ids)
+                parameters.removeParameterListener (id, this);
+        }
+
+        void ParameterWatch::parameterChanged (const juce::String& parameterID, float newValue)
+        {
+            receive (parameterID, newValue);
+            repainter.request();
         }
     }
 }

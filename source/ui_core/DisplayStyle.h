@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -36,7 +37,7 @@ namespace ui_core
 
     namespace display_detail
     {
-        // Hover/press state and the activity tick that both displays share.
+        // Hover/press state and the activity that both displays share.
         struct Activity
         {
             bool active = false;
@@ -44,22 +45,55 @@ namespace ui_core
             bool pressed = false;
         };
 
-        // One activity tick. Returns true when the state changed (and the tab needs a repaint).
-        bool tick (juce::Component& tab, Activity& activity,
-                   const std::function<bool()>& keepActiveA, const std::function<bool()>& keepActiveB,
-                   const std::function<void()>& onHoverStart, const std::function<void()>& onHoverEnd);
-
         // Caption and value rows of a tab.
         struct Rows
         {
             juce::Rectangle<int> caption;
             juce::Rectangle<int> value;
         };
-        Rows rows (const DisplayStyle& style, int width, int height);
 
-        // Steps 1 to 4 of the tab paint: shape, fill and hover border. Returns the opacity factor
-        // for the texts (0.4 while disabled).
-        float paintTab (juce::Graphics& g, const juce::Component& tab, const DisplayStyle& style, const Activity& activity);
+        // What both display tabs do alike: the style, hover and press state, the activity tick
+        // that opens and closes the owner's panel, and the tab's shape. A tab holds one, forwards
+        // its mouse events to it and paints only its own texts.
+        class TabBehaviour : private juce::Timer
+        {
+        public:
+            // The hooks are the tab's own members; they are read when the activity changes.
+            TabBehaviour (juce::Component& tab,
+                          const std::function<void()>& onHoverStart, const std::function<void()>& onHoverEnd,
+                          const std::function<bool()>& keepActiveA, const std::function<bool()>& keepActiveB);
+            ~TabBehaviour() override;
+
+            void setStyle (const DisplayStyle& newStyle);
+            const DisplayStyle& getStyle() const noexcept { return style; }
+            const Activity& getActivity() const noexcept { return activity; }
+
+            // Drops the active state without calling onHoverEnd.
+            void clearActive();
+
+            void mouseEnter();
+            void mouseExit();
+            void setPressed (bool isDown);
+
+            // One activity tick: the tab stays active while hovered or while a keep-active hook holds.
+            void tick();
+
+            // Steps 1 to 4 of the tab paint: shape, fill and hover border. Returns the opacity factor
+            // for the texts (0.4 while disabled).
+            float paintTab (juce::Graphics& g) const;
+            Rows rows() const;
+
+        private:
+            void timerCallback() override { tick(); }
+
+            juce::Component& owner;
+            const std::function<void()>& hoverStart;
+            const std::function<void()>& hoverEnd;
+            const std::function<bool()>& keepA;
+            const std::function<bool()>& keepB;
+            DisplayStyle style;
+            Activity activity;
+        };
 
         // Repaints the owner on the message thread, whichever thread asks.
         class RepaintOnMessageThread : private juce::AsyncUpdater
@@ -73,6 +107,29 @@ namespace ui_core
         private:
             void handleAsyncUpdate() override { owner.repaint(); }
             juce::Component& owner;
+        };
+
+        // Listens to a tab's parameters. The receiver gets each parameter's current value at the
+        // start and every change after, on whichever thread it comes; the tab is then repainted on
+        // the message thread.
+        class ParameterWatch : private juce::AudioProcessorValueTreeState::Listener
+        {
+        public:
+            using Receiver = std::function<void (const juce::String& parameterID, float newValue)>;
+
+            ParameterWatch (juce::AudioProcessorValueTreeState& state, const juce::StringArray& parameterIds,
+                            juce::Component& tab, Receiver receiver);
+            ~ParameterWatch() override;
+
+        private:
+            void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+            juce::AudioProcessorValueTreeState& parameters;
+            const juce::StringArray ids;
+            const Receiver receive;
+            RepaintOnMessageThread repainter;
+
+            JUCE_DECLARE_NON_COPYABLE (ParameterWatch)
         };
     }
 }

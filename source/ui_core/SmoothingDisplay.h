@@ -10,50 +10,42 @@ namespace ui_core
 {
     // The tab that shows the smoothing window size; behaves like ScaleDisplay.
     class SmoothingDisplay : public juce::Component,
-                             public juce::SettableTooltipClient,
-                             private juce::AudioProcessorValueTreeState::Listener,
-                             private juce::Timer
+                             public juce::SettableTooltipClient
     {
     public:
         SmoothingDisplay (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
-        ~SmoothingDisplay() override;
 
         std::function<void()> onHoverStart;
         std::function<void()> onHoverEnd;
         std::function<bool()> keepActiveA;
         std::function<bool()> keepActiveB;
 
-        void setStyle (const DisplayStyle& newStyle);
-        const DisplayStyle& getStyle() const noexcept { return style; }
+        void setStyle (const DisplayStyle& newStyle) { behaviour.setStyle (newStyle); }
+        const DisplayStyle& getStyle() const noexcept { return behaviour.getStyle(); }
 
         int getValue() const noexcept { return value.load(); }
 
-        bool isActive() const noexcept { return activity.active; }
-        bool isHovered() const noexcept { return activity.hovered; }
-        bool isPressed() const noexcept { return activity.pressed; }
+        bool isActive() const noexcept { return behaviour.getActivity().active; }
+        bool isHovered() const noexcept { return behaviour.getActivity().hovered; }
+        bool isPressed() const noexcept { return behaviour.getActivity().pressed; }
 
         // Drops the active state without calling onHoverEnd (used when the owner rewires the hooks).
-        void clearActive();
+        void clearActive() { behaviour.clearActive(); }
 
-        void mouseEnter (const juce::MouseEvent&) override;
-        void mouseExit (const juce::MouseEvent&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        void enablementChanged() override;
+        void mouseEnter (const juce::MouseEvent&) override { behaviour.mouseEnter(); }
+        void mouseExit (const juce::MouseEvent&) override { behaviour.mouseExit(); }
+        void mouseDown (const juce::MouseEvent&) override { behaviour.setPressed (true); }
+        void mouseUp (const juce::MouseEvent&) override { behaviour.setPressed (false); }
+        void enablementChanged() override { repaint(); }
         void paint (juce::Graphics&) override;
 
-        // The activity tick (public so that tests can drive it).
-        void timerCallback() override;
+        // The activity tick (public so that tests can drive it; a timer runs it while hovered).
+        void timerCallback() { behaviour.tick(); }
 
     private:
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-        juce::AudioProcessorValueTreeState& parameters;
-        const juce::String id;
-        DisplayStyle style;
         std::atomic<int> value { 0 };
-        display_detail::Activity activity;
-        display_detail::RepaintOnMessageThread repainter { *this };
+        display_detail::TabBehaviour behaviour { *this, onHoverStart, onHoverEnd, keepActiveA, keepActiveB };
+        display_detail::ParameterWatch watch;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmoothingDisplay)
     };
