@@ -99,6 +99,45 @@ namespace update
         return address;
     }
 
+    namespace
+    {
+        juce::String schemeOf (const juce::String& address)
+        {
+            const auto lower = address.toLowerCase();
+            if (lower.startsWith ("https://")) return "https";
+            if (lower.startsWith ("http://"))  return "http";
+            return {};
+        }
+    }
+
+    bool isAllowedRedirect (const juce::String& from, const juce::String& to)
+    {
+        const auto target = schemeOf (to);
+
+        if (target.isEmpty() || sanitiseDownloadUrl (to).isEmpty())
+            return false;
+
+        return ! (schemeOf (from) == "https" && target != "https");
+    }
+
+    juce::String resolveRedirect (const juce::String& from, const juce::String& location)
+    {
+        const auto trimmed = location.trim();
+
+        if (schemeOf (trimmed).isNotEmpty())
+            return trimmed;
+
+        // An absolute path on the same host.
+        if (trimmed.startsWithChar ('/') && ! trimmed.startsWith ("//") && schemeOf (from).isNotEmpty())
+        {
+            const int hostStart = from.indexOf ("://") + 3;
+            const int pathStart = from.indexOfAnyOf ("/?#", hostStart);
+            return (pathStart < 0 ? from : from.substring (0, pathStart)) + trimmed;
+        }
+
+        return {};
+    }
+
     UpdateCheckOutcome interpretUpdateReply (const juce::String& response, const juce::String& currentVersion)
     {
         using Kind = UpdateCheckOutcome::Kind;

@@ -23,6 +23,14 @@ namespace update
     // for its scheme; only absolute http(s) addresses are let through, anything else becomes empty.
     juce::String sanitiseDownloadUrl (const juce::String& address);
 
+    // Whether a request may follow a redirect from one address to another: only to http(s), and
+    // never from https down to plain http.
+    bool isAllowedRedirect (const juce::String& from, const juce::String& to);
+
+    // The absolute address a redirect's Location header names, resolved against the address that
+    // answered (absolute http(s) addresses and absolute paths); empty when it names neither.
+    juce::String resolveRedirect (const juce::String& from, const juce::String& location);
+
     // What the update dialog shows for one reply.
     struct UpdateCheckOutcome
     {

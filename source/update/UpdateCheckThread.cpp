@@ -1,5 +1,7 @@
 #include "UpdateCheckThread.h"
 
+#include "UpdateCheck.h"
+
 namespace update
 {
     UpdateCheckThread::UpdateCheckThread (juce::String addressToUse, juce::String version,
@@ -34,15 +36,8 @@ namespace update
             activeStream->cancel();
     }
 
-    juce::String UpdateCheckThread::fetchReply (juce::WebInputStream& stream)
+    juce::String UpdateCheckThread::readBody (juce::WebInputStream& stream)
     {
-        if (! stream.connect (nullptr) || stream.isError())
-            return {};
-
-        const int status = stream.getStatusCode();
-        if (status < 200 || status > 299)
-            return {};
-
         juce::MemoryOutputStream body;
         char buffer[8192];
 
@@ -65,28 +60,58 @@ namespace update
         return body.toString();
     }
 
-    void UpdateCheckThread::run()
+    juce::String UpdateCheckThread::fetch()
     {
-        juce::String response;
+        auto current = address;
 
+        for (int redirects = 0;; ++redirects)
         {
-            // A GET with the framework's defaults: default connection time-out, up to 5 redirects.
-            juce::WebInputStream stream (juce::URL (address), false);
+            // Redirects are followed here rather than by the network layer, so that none can lead
+            // from https down to plain http.
+            juce::WebInputStream stream (juce::URL (current), false);
+            stream.withNumRedirectsToFollow (0);
 
             {
                 const juce::ScopedLock lock (streamLock);
 
                 if (threadShouldExit())
-                    return;
+                    return {};
 
                 activeStream = &stream;
             }
 
-            response = fetchReply (stream);
+            struct Detach
+            {
+                UpdateCheckThread& owner;
+                ~Detach() { const juce::ScopedLock lock (owner.streamLock); owner.activeStream = nullptr; }
+            } detach { *this };
 
-            const juce::ScopedLock lock (streamLock);
-            activeStream = nullptr;
+            if (! stream.connect (nullptr) || stream.isError())
+                return {};
+
+            const int status = stream.getStatusCode();
+
+            if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+            {
+                const auto next = resolveRedirect (current, stream.getResponseHeaders()["Location"]);
+
+                if (redirects >= maxRedirects || ! isAllowedRedirect (current, next))
+                    return {};
+
+                current = next;
+                continue;
+            }
+
+            if (status < 200 || status > 299)
+                return {};
+
+            return readBody (stream);
         }
+    }
+
+    void UpdateCheckThread::run()
+    {
+        const auto response = fetch();
 
         if (threadShouldExit())
             return;

@@ -35,13 +35,16 @@ namespace update
 
         // Replies larger than this are treated as failed requests.
         static constexpr int maxReplyBytes = 256 * 1024;
-
-        // The reply body of a GET, or empty on any failure (no connection, status outside 2xx, a body
-        // over maxReplyBytes, cancellation).
-        static juce::String fetchReply (juce::WebInputStream& stream);
+        static constexpr int maxRedirects = 5;
 
     private:
         void exitSignalSent() override;
+
+        // The reply body of a GET of the address, following up to maxRedirects redirects that
+        // isAllowedRedirect permits; empty on any failure (no connection, a status outside 2xx, a
+        // refused redirect, a body over maxReplyBytes, cancellation).
+        juce::String fetch();
+        static juce::String readBody (juce::WebInputStream& stream);
 
         const juce::String address, currentVersion;
         const juce::Component::SafePointer<juce::Component> receiver;

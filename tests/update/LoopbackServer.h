@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <vector>
 
 // A one-reply-per-connection HTTP server on 127.0.0.1 (random port) for the update check tests.
 // It stops by itself after its lifetime, and at once when destroyed.
@@ -14,10 +15,15 @@ public:
         int status = 200;
         juce::String body;
         int delayMs = 0;          // wait this long before answering (the client may give up first)
+        juce::String headers;     // extra header lines, each ending in \r\n
     };
 
     explicit LoopbackServer (Reply replyToSend, int lifetimeMs = 10000)
-        : juce::Thread ("LoopbackServer"), reply (std::move (replyToSend)),
+        : LoopbackServer (std::vector<Reply> { std::move (replyToSend) }, lifetimeMs) {}
+
+    // Answers the n-th request with the n-th reply (the last one from then on).
+    explicit LoopbackServer (std::vector<Reply> repliesToSend, int lifetimeMs = 10000)
+        : juce::Thread ("LoopbackServer"), replies (std::move (repliesToSend)),
           deadline (juce::Time::getMillisecondCounter() + (juce::uint32) lifetimeMs)
     {
         listener.createListener (0, "127.0.0.1");
@@ -30,10 +36,14 @@ public:
     }
 
     int port() const { return listener.getBoundPort(); }
-    juce::String url() const { return "http://127.0.0.1:" + juce::String (port()) + "/api/plugins/tarnwell-probe/version"; }
+    juce::String url (const juce::String& path = "/api/plugins/tarnwell-probe/version") const
+    {
+        return "http://127.0.0.1:" + juce::String (port()) + path;
+    }
 
     std::atomic<int> requests { 0 }, repliesSent { 0 };
     juce::String requestLine() const { const juce::ScopedLock l (lock); return firstLine; }
+    juce::StringArray allRequestLines() const { const juce::ScopedLock l (lock); return requestLines; }
 
     // A port on which nothing listens.
     static int closedPort()
@@ -76,10 +86,12 @@ private:
             request += juce::String (juce::CharPointer_UTF8 (buffer), (size_t) n);
         }
 
+        const auto& reply = replies[(size_t) std::min ((int) replies.size() - 1, requests.load())];
         ++requests;
         {
             const juce::ScopedLock l (lock);
             firstLine = request.upToFirstOccurrenceOf ("\r\n", false, false);
+            requestLines.add (firstLine);
         }
 
         const auto replyAt = juce::Time::getMillisecondCounter() + (juce::uint32) reply.delayMs;
@@ -91,7 +103,10 @@ private:
 
         const auto body = reply.body.toStdString();
         const juce::String header = "HTTP/1.1 " + juce::String (reply.status) + (reply.status == 200 ? " OK" : " Error")
-                                  + "\r\nContent-Type: application/json\r\nContent-Length: " + juce::String ((int) body.size())
+                                  // Like most servers, a header the client does not need first: the
+                                  // framework's curl backend loses the first header line of a reply.
+                                  + "\r\nServer: loopback\r\n" + reply.headers
+                                  + "Content-Type: application/json\r\nContent-Length: " + juce::String ((int) body.size())
                                   + "\r\nConnection: close\r\n\r\n";
         const auto text = header.toStdString() + body;
         client.write (text.data(), (int) text.size());
@@ -99,9 +114,10 @@ private:
         juce::Thread::sleep (20); // let the client read before the socket closes
     }
 
-    const Reply reply;
+    const std::vector<Reply> replies;
     const juce::uint32 deadline;
     juce::StreamingSocket listener;
     juce::CriticalSection lock;
     juce::String firstLine;
+    juce::StringArray requestLines;
 };

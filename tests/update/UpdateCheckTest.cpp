@@ -104,6 +104,54 @@ TEST (UpdateCheck, RefusedConnectionReportsNoResponse)
     EXPECT_EQ (update::interpretUpdateReply (*reply, "1.1.1").message, unableToCheck);
 }
 
+TEST (UpdateCheck, RedirectsAreFollowedButNeverDowngraded)
+{
+    {
+        SCOPED_TRACE ("a redirect on the same host is followed");
+        LoopbackServer server ({ { 302, "", 0, "Location: /moved/version\r\n" }, { 200, R"({"version":"1.2.0"})" } });
+        const auto reply = runCheck (server.url());
+        ASSERT_TRUE (reply.has_value());
+        EXPECT_EQ (*reply, R"({"version":"1.2.0"})");
+        EXPECT_EQ (server.allRequestLines(), juce::StringArray ({ "GET /api/plugins/tarnwell-probe/version HTTP/1.1",
+                                                                  "GET /moved/version HTTP/1.1" }));
+    }
+    {
+        SCOPED_TRACE ("an endless chain of redirects fails after five");
+        LoopbackServer server (LoopbackServer::Reply { 301, "", 0, "Location: /again\r\n" });
+        const auto reply = runCheck (server.url());
+        ASSERT_TRUE (reply.has_value());
+        EXPECT_TRUE (reply->isEmpty());
+        EXPECT_EQ (server.requests.load(), 6);
+    }
+    {
+        SCOPED_TRACE ("a redirect to another scheme is refused");
+        LoopbackServer server ({ { 302, "", 0, "Location: file:///etc/passwd\r\n" }, { 200, R"({"version":"1.2.0"})" } });
+        const auto reply = runCheck (server.url());
+        ASSERT_TRUE (reply.has_value());
+        EXPECT_TRUE (reply->isEmpty());
+        EXPECT_EQ (server.requests.load(), 1);
+    }
+
+    struct Case { const char* from; const char* to; bool allowed; };
+    const Case cases[] = {
+        { "https://updates.example/a", "https://mirror.example/b", true },
+        { "https://updates.example/a", "http://updates.example/a", false },
+        { "https://updates.example/a", "HTTP://updates.example/a", false },
+        { "http://updates.example/a", "https://updates.example/a", true },
+        { "http://updates.example/a", "http://updates.example/b", true },
+        { "https://updates.example/a", "ftp://updates.example/a", false },
+        { "https://updates.example/a", "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (update::isAllowedRedirect (c.from, c.to), c.allowed) << c.from << " -> " << c.to;
+
+    EXPECT_EQ (update::resolveRedirect ("https://updates.example/api/x?y", "/v2/x"), "https://updates.example/v2/x");
+    EXPECT_EQ (update::resolveRedirect ("https://updates.example", "/v2"), "https://updates.example/v2");
+    EXPECT_EQ (update::resolveRedirect ("https://updates.example/a", "https://other.example/b"), "https://other.example/b");
+    EXPECT_EQ (update::resolveRedirect ("https://updates.example/a", "//other.example/b"), "");
+    EXPECT_EQ (update::resolveRedirect ("https://updates.example/a", "relative/path"), "");
+}
+
 TEST (UpdateCheck, DevelopmentBuildShowsTheLatestRelease)
 {
     const auto outcome = update::interpretUpdateReply (R"({"version":"1.2.0","changes":["A",2]})", "dev-4711");
