@@ -18,12 +18,10 @@ struct LogoMenuFixture : EditorFixture
         pointer = component.localPointToGlobal (local);
     }
 
+    // A left-button event at the position, as the framework would deliver it to the target.
     static juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, position, now, 1, false);
+        return testing_support::mouseEvent (target, position, juce::ModifierKeys::leftButtonModifier);
     }
 
     // The pointer arrives over the logo; the editor hears of it as the logo's mouse listener.

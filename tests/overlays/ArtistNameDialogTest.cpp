@@ -202,7 +202,7 @@ TEST_F (ArtistDialog, SkipEscapeAndAClickBesideAllSkip)
                 // What a click at (20, 20) of the window reaches: the overlay, not the dialog.
                 auto* target = window.getComponentAt (20, 20);
                 ASSERT_EQ (target, overlay.get());
-                target->mouseDown (panels_test::mouseEvent (*target, { 20.0f, 20.0f }));
+                target->mouseDown (testing_support::mouseEvent (*target, { 20.0f, 20.0f }));
                 break;
             }
         }
@@ -223,8 +223,8 @@ TEST_F (ArtistDialog, ReturnSubmitsAndAClickOnTheDialogDoesNothing)
     const auto inside = dialog.getBounds().getTopLeft() + juce::Point<int> (10, 10);
     auto* target = window.getComponentAt (inside);
     ASSERT_EQ (target, &dialog);
-    target->mouseDown (panels_test::mouseEvent (*target, { 10.0f, 10.0f }));
-    target->mouseUp (panels_test::mouseEvent (*target, { 10.0f, 10.0f }));
+    target->mouseDown (testing_support::mouseEvent (*target, { 10.0f, 10.0f }));
+    target->mouseUp (testing_support::mouseEvent (*target, { 10.0f, 10.0f }));
     testing_support::pumpMessages (10);
     EXPECT_TRUE (events.empty());
 

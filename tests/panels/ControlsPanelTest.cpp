@@ -118,7 +118,7 @@ TEST (ControlPanels, RendersTheStripWithAnOpenPanel)
     tooltip.advance ("Scale controls.");
 
     // The scale tab shows as hovered (the panel above it is open).
-    scale.mouseEnter (panels_test::mouseEvent (scale, { 5, 5 }));
+    scale.mouseEnter (testing_support::mouseEvent (scale, { 5, 5 }));
     ASSERT_TRUE (scale.isActive());
 
     const auto image = panels_test::render (window, ui_core::neutralTone (0));

@@ -54,13 +54,13 @@ TEST_F (Displays, HoverOpensKeepActiveHoldsAndLeavingBothClosesWithinOneTick)
     tab.keepActiveA = [&] { return overPanel; };
     tab.keepActiveB = [&] { return knobHeld; };
 
-    tab.mouseEnter (panels_test::mouseEvent (tab, { 10, 10 }));
+    tab.mouseEnter (testing_support::mouseEvent (tab, { 10, 10 }));
     EXPECT_TRUE (tab.isActive());
     EXPECT_EQ (log.starts, 1);
 
     // Pointer moves from the tab into the opened panel.
     overPanel = true;
-    tab.mouseExit (panels_test::mouseEvent (tab, { 10, -5 }));
+    tab.mouseExit (testing_support::mouseEvent (tab, { 10, -5 }));
     tab.timerCallback();
     EXPECT_TRUE (tab.isActive());
 
@@ -91,13 +91,13 @@ TEST_F (Displays, DisabledTabIgnoresHover)
     log.attach (tab);
 
     tab.setEnabled (false);
-    tab.mouseEnter (panels_test::mouseEvent (tab, { 10, 10 }));
+    tab.mouseEnter (testing_support::mouseEvent (tab, { 10, 10 }));
     EXPECT_FALSE (tab.isHovered());
     EXPECT_FALSE (tab.isActive());
     EXPECT_EQ (log.starts, 0);
 
     tab.setEnabled (true);
-    tab.mouseEnter (panels_test::mouseEvent (tab, { 10, 10 }));
+    tab.mouseEnter (testing_support::mouseEvent (tab, { 10, 10 }));
     EXPECT_TRUE (tab.isActive());
     EXPECT_EQ (log.starts, 1);
 }
@@ -123,8 +123,8 @@ TEST_F (Displays, ParameterChangeFromAnotherThreadRepaintsOnTheMessageThread)
     ui_core::SmoothingDisplay smoothing (processor.parameters, ParameterIds::smoothing);
     EXPECT_EQ (smoothing.getWidth(), 72);
 
-    auto& scaleProbe = panels_test::RepaintProbe::attachTo (scale);
-    auto& smoothingProbe = panels_test::RepaintProbe::attachTo (smoothing);
+    auto& scaleProbe = testing_support::RepaintCounter::attachTo (scale);
+    auto& smoothingProbe = testing_support::RepaintCounter::attachTo (smoothing);
     testing_support::pumpMessages (20);
     scaleProbe.onMessageThread = 0;
     smoothingProbe.onMessageThread = 0;

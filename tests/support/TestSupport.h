@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace testing_support
 {
@@ -24,8 +26,9 @@ namespace testing_support
         bool hadXdg = false;
     };
 
-    // Runs the message loop for the given time.
-    void pumpMessages (int milliseconds);
+    // Runs the message loop for the given time, so posted callbacks (async notifications,
+    // deferred deletes) run.
+    void pumpMessages (int milliseconds = 20);
 
     // Runs the message loop until the predicate holds or the timeout passes.
     bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds);
@@ -40,4 +43,51 @@ namespace testing_support
 
     // The plug-in bundle built in this build tree.
     juce::String builtBundlePath();
+
+    // A mouse event as the framework would deliver it to one component. The press was where the
+    // event is, unless a down position is given.
+    inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
+                                        juce::ModifierKeys mods = {},
+                                        std::optional<juce::Point<float>> downPosition = std::nullopt,
+                                        int clicks = 1, bool wasDragged = false)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &target, &target, now, downPosition.value_or (position), now, clicks, wasDragged);
+    }
+
+    // Takes the place of a component's image cache, so each repaint() of the component (or of a
+    // child, which reaches the parent the same way) is counted without a window, together with
+    // the thread that asked for it.
+    class RepaintCounter : public juce::CachedComponentImage
+    {
+    public:
+        static RepaintCounter& attachTo (juce::Component& component)
+        {
+            auto* counter = new RepaintCounter();
+            component.setVisible (true);
+            component.setCachedComponentImage (counter); // the component owns it
+            return *counter;
+        }
+
+        std::atomic<int> count { 0 };            // every request
+        std::atomic<int> onMessageThread { 0 };
+        std::atomic<int> elsewhere { 0 };
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { record(); return false; }
+        bool invalidate (const juce::Rectangle<int>&) override { record(); return false; }
+        void releaseResources() override {}
+
+    private:
+        void record()
+        {
+            ++count;
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                ++onMessageThread;
+            else
+                ++elsewhere;
+        }
+    };
 }

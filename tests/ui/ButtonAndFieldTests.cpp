@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/Artwork.h"
 #include "ui_core/IconButton.h"
@@ -16,7 +17,7 @@
 
 using namespace ui_core;
 using ui_test::countPixels;
-using ui_test::pumpMessages;
+using testing_support::pumpMessages;
 using ui_test::render;
 
 namespace
@@ -305,7 +306,7 @@ namespace
     {
         widget.setSize (80, 50);
         widget.setStyle (style);
-        auto& repaints = ui_test::RepaintCounter::attachTo (widget);
+        auto& repaints = testing_support::RepaintCounter::attachTo (widget);
         repaints.count = 0;
 
         widget.setStyle (style);

@@ -1,12 +1,12 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/InlineComboBox.h"
 
 #include <gtest/gtest.h>
 
 using namespace ui_core;
-using ui_test::mouseEvent;
-using ui_test::pumpMessages;
+using testing_support::mouseEvent;
+using testing_support::pumpMessages;
 
 namespace
 {
@@ -103,7 +103,7 @@ TEST (InlineComboBox, ReChoosingTheCurrentItemDoesNotRepaint)
     RecordingCombo combo ("Algo");
     addSizes (combo);
     combo.setSelectedId (2);
-    auto& repaints = ui_test::RepaintCounter::attachTo (combo);
+    auto& repaints = testing_support::RepaintCounter::attachTo (combo);
 
     combo.click();
     repaints.count = 0;

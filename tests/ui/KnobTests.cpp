@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/Rotary3DKnob.h"
 
@@ -7,8 +8,8 @@
 #include <cmath>
 
 using namespace ui_core;
-using ui_test::mouseEvent;
-using ui_test::pumpMessages;
+using testing_support::mouseEvent;
+using testing_support::pumpMessages;
 
 namespace
 {

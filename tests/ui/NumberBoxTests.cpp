@@ -1,12 +1,12 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/NumberBox.h"
 
 #include <gtest/gtest.h>
 
 using namespace ui_core;
-using ui_test::mouseEvent;
-using ui_test::pumpMessages;
+using testing_support::mouseEvent;
+using testing_support::pumpMessages;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/Theme.h"
 
@@ -184,7 +184,7 @@ TEST (ThemeFonts, InterAndMonoHelpers)
 class ThemeFileTest : public ThemeTest
 {
 protected:
-    ui_test::TemporaryHome home;
+    testing_support::TempHome home;
 };
 
 TEST_F (ThemeFileTest, MissingOrCorruptFileGivesTheDefaults)

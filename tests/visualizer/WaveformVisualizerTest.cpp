@@ -46,24 +46,6 @@ namespace
         return true;
     }
 
-    // Counts repaint requests of a component without a window.
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        static RepaintCounter& attachTo (juce::Component& c)
-        {
-            auto* counter = new RepaintCounter();
-            c.setVisible (true);
-            c.setCachedComponentImage (counter); // owned by the component
-            return *counter;
-        }
-
-        int count = 0;
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return false; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
-        void releaseResources() override {}
-    };
-
     WaveformVisualizer::PointList diagonal() { return { { -1.0, -1.0 }, { 0.0, 0.2 }, { 1.0, 1.0 } }; }
 }
 
@@ -224,7 +206,7 @@ TEST (WaveformVisualizer, SettleRepaintsFollowGlowPaintsOnlyAndStayWithinBudget)
     WaveformVisualizer v;
     v.setStyle (style);
     v.setSize (200, 120);
-    auto& repaints = RepaintCounter::attachTo (v);
+    auto& repaints = testing_support::RepaintCounter::attachTo (v);
     v.setPoints (diagonal());
 
     // Glow off: painting schedules nothing.
