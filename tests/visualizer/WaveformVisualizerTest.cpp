@@ -1,4 +1,6 @@
 #include "support/TestSupport.h"
+#include "ui_core/Theme.h"
+#include "ui_core/VisualizerStyle.h"
 #include "ui_core/WaveformVisualizer.h"
 
 #include <gtest/gtest.h>
@@ -350,4 +352,29 @@ TEST (WaveformVisualizer, ReportsEveryMouseHandlerByName)
 
     v.onMouseEvent = nullptr;
     v.mouseDown (e); // nothing installed: nothing happens
+}
+
+TEST (WaveformVisualizer, ThemedPresetFollowsTheTheme)
+{
+    const auto saved = ui_core::getThemeSettings();
+
+    ui_core::setThemeSettings (0.4f, 0.7f, 1.5f, 0.5f, false, 0.3f);
+    const auto s = ui_core::visualizerStyle();
+
+    EXPECT_EQ (s.backgroundColour, ui_core::neutralTone (0));
+    EXPECT_EQ (s.traceColour, ui_core::primaryTone (6));
+    EXPECT_EQ (s.coreColour, ui_core::primaryTone (10));
+    EXPECT_EQ (s.secondTraceColour, ui_core::secondaryTone (7));
+    EXPECT_EQ (s.secondCoreColour, ui_core::secondaryTone (10));
+    EXPECT_EQ (s.minorLineColour, ui_core::neutralTone (4));
+    EXPECT_EQ (s.marginFadeColour, ui_core::neutralTone (1));
+    EXPECT_FALSE (s.glowEnabled);
+    EXPECT_FLOAT_EQ (s.glowIntensity, 0.3f);
+    EXPECT_EQ (juce::Rectangle<float> (s.insetLeft, s.insetTop, s.insetRight, s.insetBottom),
+               juce::Rectangle<float> (8.0f, 0.0f, 8.0f, 0.0f));
+
+    // A theme change makes a different record, which the visualizer takes.
+    ui_core::setThemeSettings (saved);
+    EXPECT_NE (ui_core::visualizerStyle(), s);
+    EXPECT_EQ (ui_core::visualizerStyle().traceColour, ui_core::primaryTone (6));
 }
