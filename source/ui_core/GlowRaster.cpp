@@ -442,14 +442,27 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination)
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
+                            bool replace)
     {
         const int sw = source.getWidth(), sh = source.getHeight();
 
         if (sw <= 0 || sh <= 0 || destination.isEmpty())
+        {
+            if (replace)
+                image.clear (image.getBounds());
             return;
+        }
 
         const auto target = destination.getSmallestIntegerContainer().getIntersection (image.getBounds());
+
+        // Replacing writes every pixel of the target only: anything else is cleared the usual way.
+        if (replace && target != image.getBounds())
+        {
+            image.clear (image.getBounds());
+            replace = false;
+        }
+
         if (target.isEmpty())
             return;
 
@@ -515,11 +528,12 @@ namespace ui_core::glow
             const auto& row = rows[(size_t) j];
             const bool hasUpper = row.index >= 0 && row.index < sh, hasLower = row.index + 1 >= 0 && row.index + 1 < sh;
 
-            if (! hasUpper && ! hasLower)
-                continue;
-
             if (! ((hasUpper && sourceRowUsed[(size_t) row.index]) || (hasLower && sourceRowUsed[(size_t) row.index + 1])))
+            {
+                if (replace)
+                    std::memset (dst.getLinePointer (target.getY() + j) + target.getX() * 4, 0, (size_t) target.getWidth() * 4);
                 continue;
+            }
 
             const std::uint8_t* upper = hasUpper ? src.getLinePointer (row.index) : emptyRow.data();
             const std::uint8_t* lower = hasLower ? src.getLinePointer (row.index + 1) : emptyRow.data();
@@ -563,6 +577,12 @@ namespace ui_core::glow
                 for (int c = 0; c < 4; ++c)
                     value |= (juce::uint32) std::min ((pair[c] * (256u - weight) + pair[4 + c] * weight) >> 8, 255u) << (8 * c);
 
+                if (replace)
+                {
+                    std::memcpy (static_cast<void*> (out + i), &value, sizeof (value));
+                    return;
+                }
+
                 if (value == 0)
                     return;
 
@@ -580,6 +600,12 @@ namespace ui_core::glow
             // Premultiplied "over" of two samples: out = sample + out * (256 - alpha) / 256.
             auto blendTwo = [&] (juce::PixelARGB* target2, __m128i sample)
             {
+                if (replace)
+                {
+                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (target2), _mm_packus_epi16 (sample, sample));
+                    return;
+                }
+
                 const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
                 const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (target2)), zero);
                 const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
@@ -603,7 +629,11 @@ namespace ui_core::glow
                     const __m128i right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (left, right), zero)) == 0xffff)
+                    {
+                        if (replace)
+                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
+                    }
 
                     const __m128i outer = _mm_unpacklo_epi64 (left, _mm_srli_si128 (right, 8));
                     const __m128i centre = _mm_unpacklo_epi64 (right, right);
@@ -618,7 +648,11 @@ namespace ui_core::glow
                     const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
+                    {
+                        if (replace)
+                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
+                    }
 
                     // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
                     const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));

@@ -80,8 +80,10 @@ namespace ui_core::glow
     };
 
     // Draws `source` stretched over `destination` (in the image's own pixel coordinates) over the
-    // image, with bilinear filtering.
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination);
+    // image, with bilinear filtering. With replace, the image's previous content is dropped instead
+    // (as if it had been cleared first), which saves a pass over it.
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
+                            bool replace = false);
 
     // Composites `top` at the given opacity over `bottom` (images of the same size).
     void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);

@@ -599,15 +599,16 @@ namespace ui_core
 
         if (! layerImage.isValid() || layerImage.getWidth() != layerArea.getWidth()
             || layerImage.getHeight() != layerArea.getHeight())
-            layerImage = juce::Image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true,
+            layerImage = juce::Image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), false,
                                       juce::NativeImageType());
-        else
-            layerImage.clear (layerImage.getBounds());
+
+        // The first glow drawn replaces the previous paint's layer rather than clearing it first.
+        layerHoldsOldPaint = true;
     }
 
     void WaveformVisualizer::endGlowLayer (juce::Graphics& g)
     {
-        if (layerArea.isEmpty() || ! layerImage.isValid())
+        if (layerArea.isEmpty() || ! layerImage.isValid() || layerHoldsOldPaint)
             return;
 
         juce::Graphics::ScopedSaveState saved (g);
@@ -653,7 +654,8 @@ namespace ui_core
             return;
 
         glow::compositeOver (onceBlurred, image, 0.2f);
-        glow::drawStretchedOver (layerImage, onceBlurred, glowArea - layerArea.getPosition().toFloat());
+        glow::drawStretchedOver (layerImage, onceBlurred, glowArea - layerArea.getPosition().toFloat(), layerHoldsOldPaint);
+        layerHoldsOldPaint = false;
 
         // Layered strokes, widest first, then the core line.
         std::vector<glow::StrokeLayer> layers;

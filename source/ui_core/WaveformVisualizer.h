@@ -187,6 +187,7 @@ namespace ui_core
         // onto the panel in one go.
         juce::Image layerImage;
         juce::Rectangle<int> layerArea;
+        bool layerHoldsOldPaint = false;
         glow::DistanceField distanceField, historyField;
         glow::StrokeStack strokeStacks[2], historyStroke; // main and second trace
         void invalidatePaths() noexcept;
