@@ -177,18 +177,6 @@ namespace ui_core
             }
         }
 
-        const auto rows = drawing::captionRows (getWidth(), getHeight(), style.insetX, style.insetY, style.captionGap);
-        const juce::Justification justification (style.justification);
-
-        if (caption.isNotEmpty())
-        {
-            g.setFont (style.captionFont);
-            g.setColour (drawing::fadedBy (style.captionColour, f));
-            drawing::drawSingleLine (g, caption.toUpperCase(), rows.caption, justification);
-        }
-
-        g.setFont (style.valueFont);
-        g.setColour (drawing::fadedBy (style.valueColour, f));
-        drawing::drawSingleLine (g, getDisplayText(), rows.value, justification);
+        drawing::drawCaptionAndValue (g, style, getWidth(), getHeight(), caption, getDisplayText(), f);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui_core/NumberBox.h"
 
+#include "ui_core/Theme.h"
 #include "ui_core/WidgetDrawing.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@ namespace ui_core
     {
         constexpr double integralInterval = 0.999999999;
         constexpr int dragThreshold = 3;
-
-        juce::Colour withAlphaOf (juce::Colour colour, float alpha)
-        {
-            return alpha > 0.0f ? colour.withAlpha (juce::jmin (1.0f, alpha)) : juce::Colours::transparentBlack;
-        }
     }
 
     bool NumberBoxStyle::operator== (const NumberBoxStyle& o) const noexcept
@@ -238,14 +234,14 @@ namespace ui_core
         const auto f = enabled ? 1.0f : 0.4f;
 
         juce::Colour background, border;
-        if (enabled && editing)       { background = withAlphaOf (style.backgroundEditing, style.backgroundEditingAlpha);
-                                        border = withAlphaOf (style.borderEditing, style.borderEditingAlpha); }
-        else if (enabled && dragging) { background = withAlphaOf (style.backgroundDrag, style.backgroundDragAlpha);
-                                        border = withAlphaOf (style.borderActive, style.borderActiveAlpha); }
-        else if (enabled && hovered)  { background = withAlphaOf (style.backgroundHover, style.backgroundHoverAlpha);
-                                        border = withAlphaOf (style.borderActive, style.borderActiveAlpha); }
-        else                          { background = withAlphaOf (style.backgroundNormal, style.backgroundNormalAlpha);
-                                        border = withAlphaOf (style.borderNormal, style.borderNormalAlpha); }
+        if (enabled && editing)       { background = withAlpha (style.backgroundEditing, style.backgroundEditingAlpha);
+                                        border = withAlpha (style.borderEditing, style.borderEditingAlpha); }
+        else if (enabled && dragging) { background = withAlpha (style.backgroundDrag, style.backgroundDragAlpha);
+                                        border = withAlpha (style.borderActive, style.borderActiveAlpha); }
+        else if (enabled && hovered)  { background = withAlpha (style.backgroundHover, style.backgroundHoverAlpha);
+                                        border = withAlpha (style.borderActive, style.borderActiveAlpha); }
+        else                          { background = withAlpha (style.backgroundNormal, style.backgroundNormalAlpha);
+                                        border = withAlpha (style.borderNormal, style.borderNormalAlpha); }
 
         const auto bounds = getLocalBounds().toFloat();
         if (background.getAlpha() > 0)
@@ -262,18 +258,6 @@ namespace ui_core
         if (editing)
             return;
 
-        const auto rows = drawing::captionRows (getWidth(), getHeight(), style.insetX, style.insetY, style.captionGap);
-        const juce::Justification justification (style.justification);
-
-        if (caption.isNotEmpty())
-        {
-            g.setFont (style.captionFont);
-            g.setColour (drawing::fadedBy (style.captionColour, f));
-            drawing::drawSingleLine (g, caption.toUpperCase(), rows.caption, justification);
-        }
-
-        g.setFont (style.valueFont);
-        g.setColour (drawing::fadedBy (style.valueColour, f));
-        drawing::drawSingleLine (g, getDisplayText(), rows.value, justification);
+        drawing::drawCaptionAndValue (g, style, getWidth(), getHeight(), caption, getDisplayText(), f);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui_core/TextButton.h"
 
+#include "ui_core/Theme.h"
 #include "ui_core/WidgetDrawing.h"
 
 namespace ui_core
@@ -19,14 +20,6 @@ namespace ui_core
             && backgroundAlphaToggledHover == o.backgroundAlphaToggledHover
             && backgroundAlphaToggledPressed == o.backgroundAlphaToggledPressed
             && cornerRadius == o.cornerRadius && insetX == o.insetX && insetY == o.insetY;
-    }
-
-    namespace
-    {
-        juce::Colour withAlphaOf (juce::Colour colour, float alpha)
-        {
-            return alpha > 0.0f ? colour.withAlpha (juce::jmin (1.0f, alpha)) : juce::Colours::transparentBlack;
-        }
     }
 
     TextButton::TextButton (const juce::String& name) : juce::Button (name)
@@ -72,13 +65,13 @@ namespace ui_core
         const auto toggled = getToggleState();
 
         juce::Colour background;
-        if (! enabled)    background = withAlphaOf (style.backgroundNormal, style.backgroundAlphaNormal);
-        else if (toggled) background = withAlphaOf (style.backgroundToggled, down ? style.backgroundAlphaToggledPressed
+        if (! enabled)    background = withAlpha (style.backgroundNormal, style.backgroundAlphaNormal);
+        else if (toggled) background = withAlpha (style.backgroundToggled, down ? style.backgroundAlphaToggledPressed
                                                                               : highlighted ? style.backgroundAlphaToggledHover
                                                                                             : style.backgroundAlphaToggledNormal);
-        else if (down)        background = withAlphaOf (style.backgroundPressed, style.backgroundAlphaPressed);
-        else if (highlighted) background = withAlphaOf (style.backgroundHover, style.backgroundAlphaHover);
-        else                  background = withAlphaOf (style.backgroundNormal, style.backgroundAlphaNormal);
+        else if (down)        background = withAlpha (style.backgroundPressed, style.backgroundAlphaPressed);
+        else if (highlighted) background = withAlpha (style.backgroundHover, style.backgroundAlphaHover);
+        else                  background = withAlpha (style.backgroundNormal, style.backgroundAlphaNormal);
 
         if (! background.isTransparent())
         {

@@ -1,5 +1,7 @@
 #include "ui_core/TextEditor.h"
 
+#include "ui_core/Theme.h"
+
 namespace ui_core
 {
     bool TextEditorStyle::operator== (const TextEditorStyle& o) const noexcept
@@ -16,11 +18,6 @@ namespace ui_core
 
     namespace
     {
-        juce::Colour withAlphaOf (juce::Colour colour, float alpha)
-        {
-            return alpha > 0.0f ? colour.withAlpha (juce::jmin (1.0f, alpha)) : colour.withAlpha ((juce::uint8) 0);
-        }
-
         void setScrollbarColours (juce::Component& component, juce::Colour colour)
         {
             for (auto* child : component.getChildren())
@@ -58,11 +55,11 @@ namespace ui_core
         setColour (juce::CaretComponent::caretColourId, style.caretColour);
         setColour (textColourId, style.textColour);
         applyColourToAllText (style.textColour);
-        setColour (backgroundColourId, withAlphaOf (style.backgroundColour, style.backgroundAlpha));
-        setColour (highlightColourId, withAlphaOf (style.highlightColour, style.highlightAlpha));
-        setColour (outlineColourId, withAlphaOf (style.outlineColour, style.outlineAlpha));
-        setColour (focusedOutlineColourId, withAlphaOf (style.focusedOutlineColour, style.focusedOutlineAlpha));
-        setColour (shadowColourId, withAlphaOf (style.shadowColour, style.shadowAlpha));
+        setColour (backgroundColourId, withAlpha (style.backgroundColour, style.backgroundAlpha));
+        setColour (highlightColourId, withAlpha (style.highlightColour, style.highlightAlpha));
+        setColour (outlineColourId, withAlpha (style.outlineColour, style.outlineAlpha));
+        setColour (focusedOutlineColourId, withAlpha (style.focusedOutlineColour, style.focusedOutlineAlpha));
+        setColour (shadowColourId, withAlpha (style.shadowColour, style.shadowAlpha));
         setColour (juce::ScrollBar::thumbColourId, style.scrollbarColour);
         setScrollbarColours (*this, style.scrollbarColour);
 

@@ -37,6 +37,27 @@ namespace ui_core::drawing
                  { insetX, insetY + hc + gap, wi, juce::jmax (0, t - hc - gap) } };
     }
 
+    // The caption (in capitals, left out when empty) over the value, in the style's fonts and
+    // colours faded by the given factor, as the number box and the combo box draw them.
+    template <typename Style>
+    void drawCaptionAndValue (juce::Graphics& g, const Style& style, int width, int height,
+                              const juce::String& caption, const juce::String& value, float fade)
+    {
+        const auto rows = captionRows (width, height, style.insetX, style.insetY, style.captionGap);
+        const juce::Justification justification (style.justification);
+
+        if (caption.isNotEmpty())
+        {
+            g.setFont (style.captionFont);
+            g.setColour (fadedBy (style.captionColour, fade));
+            drawSingleLine (g, caption.toUpperCase(), rows.caption, justification);
+        }
+
+        g.setFont (style.valueFont);
+        g.setColour (fadedBy (style.valueColour, fade));
+        drawSingleLine (g, value, rows.value, justification);
+    }
+
     // The framework text field as the kit's inline editors use it: no frame, centred text.
     inline void styleInlineTextField (juce::TextEditor& editor, const juce::Font& font, juce::Colour text, juce::Colour caret)
     {
