@@ -1,5 +1,6 @@
 #include "ui_panels/ControlsPanelStyle.h"
 #include "ui_panels/PanelStylePresets.h"
+#include "ui_panels/PanelSurface.h"
 #include "ui_panels/ScaleControlsPanel.h"
 #include "ui_panels/SmoothingControlsPanel.h"
 
@@ -18,18 +19,7 @@ namespace ui_panels
 
     void paintControlsPanel (juce::Graphics& g, juce::Rectangle<int> bounds, const ControlsPanelStyle& style)
     {
-        const auto shape = ui_core::makeTabShape (bounds.toFloat(), style.cornerRadius, true, false);
-
-        if (style.shadowAlpha > 0.0f)
-            juce::DropShadow (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, style.shadowAlpha)),
-                              style.shadowRadius, { 0, style.shadowOffsetY })
-                .drawForPath (g, shape);
-
-        g.setColour (ui_core::withAlpha (style.background, style.backgroundAlpha));
-        g.fillPath (shape);
-
-        g.setColour (ui_core::withAlpha (style.border, style.borderAlpha));
-        g.strokePath (shape, juce::PathStrokeType (style.borderThickness));
+        paintPanelSurface (g, ui_core::makeTabShape (bounds.toFloat(), style.cornerRadius, true, false), style);
     }
 
     namespace

@@ -1,4 +1,5 @@
 #include "ui_panels/HorizontalStrip.h"
+#include "ui_panels/PanelSurface.h"
 
 #include "ui_core/Theme.h"
 
@@ -214,19 +215,7 @@ namespace ui_panels
         else
             shape.addRectangle (bounds);
 
-        if (style.shadowAlpha > 0.0f)
-            juce::DropShadow (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, style.shadowAlpha)),
-                              style.shadowRadius, { 0, style.shadowOffsetY })
-                .drawForPath (g, shape);
-
-        g.setColour (ui_core::withAlpha (style.background, style.backgroundAlpha));
-        g.fillPath (shape);
-
-        if (style.borderAlpha > 0.0f)
-        {
-            g.setColour (ui_core::withAlpha (style.border, style.borderAlpha));
-            g.strokePath (shape, juce::PathStrokeType (style.borderThickness));
-        }
+        paintPanelSurface (g, shape, style);
 
         if (style.separatorAlpha > 0.0f && ! separators.empty())
         {
