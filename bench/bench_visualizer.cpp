@@ -16,16 +16,6 @@ namespace
 {
     constexpr int width = 700, height = 482;
 
-    struct Environment
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-    };
-
-    void ensureJuce()
-    {
-        static Environment environment;
-    }
-
     ui_core::WaveformVisualizerStyle benchStyle (bool glow)
     {
         // The editor's preset values with the default theme's colours.
@@ -75,7 +65,6 @@ namespace
     {
         Canvas (bool glow)
         {
-            ensureJuce();
             visualizer.setStyle (benchStyle (glow));
             visualizer.setBounds (0, 0, width, height);
             visualizer.setVisible (true);
@@ -162,3 +151,16 @@ VISUALIZER_BENCH (BM_FittedCurveSettle);
 VISUALIZER_BENCH (BM_FittedCurveFirstPaint);
 VISUALIZER_BENCH (BM_LivePoints);
 VISUALIZER_BENCH (BM_TimeWindow);
+
+// JUCE lives exactly as long as the benchmarks run: torn down before any static it uses.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
