@@ -89,6 +89,8 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
         g.fillAll (tones.neutral[1]);
 
         // Let the glow settle off-screen, then paint the picture once.
+        const int budget = plot->getSettleBudget();
+        const int deliveredBefore = ui_core::WaveformVisualizer::settleRepaintsDelivered();
         juce::Image scratch (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
         for (int i = 1; i < settlePaints; ++i)
         {
@@ -117,11 +119,14 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
         g.drawText (notes, juce::Rectangle<float> (panel.getX(), (float) titleTop + heading.lineHeight + 4.0f, panel.getWidth(), caption.lineHeight),
                     juce::Justification::centredLeft, true);
 
-        plot = nullptr;
+        // Every paint scheduled a settle repaint; they must run before JUCE shuts down, or
+        // their timers are left behind. Without a window they paint nothing.
+        const int scheduled = budget - plot->getSettleBudget();
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+        while (ui_core::WaveformVisualizer::settleRepaintsDelivered() - deliveredBefore < scheduled
+               && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (ui_core::WaveformVisualizer::settleRepaintIntervalMs);
     }
-
-    // The visualizer's settle repaints were scheduled; let them find it gone.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * ui_core::WaveformVisualizer::settleRepaintIntervalMs);
 
     juce::MemoryOutputStream png;
     if (! juce::PNGImageFormat().writeImageToStream (picture, png))

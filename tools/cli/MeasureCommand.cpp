@@ -406,8 +406,14 @@ int runMeasureCommand (cli::Invocation& invocation)
     }
 
     plugin->prepareToPlay (sampleRate, blockSize);
-    // Latency changes the plug-in announces arrive as messages.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    {
+        // The parameters reach the plug-in with its first block; a latency it announces in
+        // return arrives as a message.
+        TestSignal silence (SignalKind::sine, 0.0, 0.0);
+        std::vector<double> ignoredX, ignoredY;
+        play (*plugin, silence, blockSize, ignoredX, ignoredY);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
     const int reported = plugin->getLatencySamples();
 
     const double peak = std::pow (10.0, s.levelDb / 20.0);
