@@ -146,6 +146,8 @@ TEST (InspectCommand, BadFilesGiveOneErrorLine)
 
 TEST (InspectCommand, FitWritesAPresetWithTheArtist)
 {
+    // Storing a setting starts a save timer, which needs JUCE running, as in the plug-in.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     testing_support::TempHome home;
     setArtistName ("Stored Name");
 

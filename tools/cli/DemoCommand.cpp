@@ -151,6 +151,8 @@ int runDemoCommand (cli::Invocation& invocation)
 
     const double deviation = largestDeviation (processor);
     editor = nullptr;
+    // A glow repaint may still be scheduled; let it find the editor gone before JUCE shuts down.
+    messageManager->runDispatchLoopUntil (50);
 
     invocation.out << "Device: tanh(2.5x + 0.3) - tanh(0.3), 3 samples late; 997 Hz sine at 48 kHz, "
                    << seconds << " s in blocks of " << blockSize << "\n"
