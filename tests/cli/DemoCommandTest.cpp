@@ -1,5 +1,4 @@
-#include "CliSupport.h"
-#include "Subcommands.h"
+#include "CliTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +8,8 @@
 TEST (DemoCommand, MeasuresTheBuiltInDeviceAndSavesPresetAndPicture)
 {
     testing_support::TempHome home;
-    std::ostringstream out, err;
-    cli::Invocation invocation { { "--seconds", "2" }, out, err };
-    const cli::Subcommand demo { "demo", "", runDemoCommand };
-    ASSERT_EQ (cli::runSubcommand (demo, invocation), 0) << err.str();
+    const auto r = runCommand ("demo", runDemoCommand, { "--seconds", "2" });
+    ASSERT_EQ (r.code, 0) << r.err;
 
     // Saved through the preset library into the user's folder.
     const auto folder = home.path().getChildFile (".config/Veltrane/Transfer Functions");
@@ -21,7 +18,7 @@ TEST (DemoCommand, MeasuresTheBuiltInDeviceAndSavesPresetAndPicture)
     EXPECT_EQ (picture.getWidth(), 700);
     EXPECT_EQ (picture.getHeight(), 550);
 
-    const juce::String text (out.str());
+    const juce::String text (r.out);
     EXPECT_TRUE (text.contains (folder.getChildFile ("Demo.tfunc").getFullPathName())) << text;
     const double deviation = text.fromLastOccurrenceOf ("(peak 1): ", false, false).getDoubleValue();
     EXPECT_GT (deviation, 0.0);
@@ -31,9 +28,7 @@ TEST (DemoCommand, MeasuresTheBuiltInDeviceAndSavesPresetAndPicture)
 TEST (DemoCommand, RejectsATooShortTone)
 {
     testing_support::TempHome home;
-    std::ostringstream out, err;
-    cli::Invocation invocation { { "--seconds", "0.5" }, out, err };
-    const cli::Subcommand demo { "demo", "", runDemoCommand };
-    EXPECT_EQ (cli::runSubcommand (demo, invocation), 1);
-    EXPECT_TRUE (juce::String (err.str()).contains ("too short")) << err.str();
+    const auto r = runCommand ("demo", runDemoCommand, { "--seconds", "0.5" });
+    EXPECT_EQ (r.code, 1);
+    EXPECT_TRUE (juce::String (r.err).contains ("too short")) << r.err;
 }

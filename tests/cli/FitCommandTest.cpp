@@ -1,4 +1,4 @@
-#include "CliSupport.h"
+#include "CliTestSupport.h"
 #include "CurvePicture.h"
 #include "Subcommands.h"
 
@@ -18,23 +18,11 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-const cli::Subcommand fitCommand { "fit", "", runFitCommand };
-
-struct Result
-{
-    int code = 0;
-    std::string out, err;
-};
+using Result = CommandResult;
 
 Result runFit (std::vector<std::string> args)
 {
-    std::ostringstream out, err;
-    cli::Invocation invocation { std::move (args), out, err };
-    Result r;
-    r.code = cli::runSubcommand (fitCommand, invocation);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return runCommand ("fit", runFitCommand, std::move (args));
 }
 
 class FitCommandTest : public ::testing::Test

@@ -1,5 +1,4 @@
-#include "CliSupport.h"
-#include "Subcommands.h"
+#include "CliTestSupport.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
 #include "support/TestSupport.h"
@@ -12,19 +11,9 @@
 
 namespace
 {
-    struct Run
+    CommandResult run (int (*command) (cli::Invocation&), const char* name, std::vector<std::string> args)
     {
-        int code;
-        std::string out, err;
-    };
-
-    Run run (int (*command) (cli::Invocation&), const char* name, std::vector<std::string> args)
-    {
-        std::ostringstream out, err;
-        cli::Invocation invocation { std::move (args), out, err };
-        const cli::Subcommand subcommand { name, "", command };
-        const int code = cli::runSubcommand (subcommand, invocation);
-        return { code, out.str(), err.str() };
+        return runCommand (name, command, std::move (args));
     }
 
     std::vector<double> curve()

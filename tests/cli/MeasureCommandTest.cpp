@@ -1,4 +1,4 @@
-#include "CliSupport.h"
+#include "CliTestSupport.h"
 #include "CurvePicture.h"
 #include "Subcommands.h"
 #include "support/TestSupport.h"
@@ -14,24 +14,13 @@
 // The test device: y = tanh(drive x) + offset, 5 samples late, reporting that latency.
 namespace
 {
-const cli::Subcommand measureCommand { "measure", "", runMeasureCommand };
 const std::string device = TARNWELL_TEST_DEVICE_BUNDLE;
 
-struct Result
-{
-    int code = 0;
-    std::string out, err;
-};
+using Result = CommandResult;
 
 Result runMeasure (std::vector<std::string> args)
 {
-    std::ostringstream out, err;
-    cli::Invocation invocation { std::move (args), out, err };
-    Result r;
-    r.code = cli::runSubcommand (measureCommand, invocation);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return runCommand ("measure", runMeasureCommand, std::move (args));
 }
 
 std::vector<double> readTable (const juce::File& file)
