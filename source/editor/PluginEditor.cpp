@@ -217,7 +217,7 @@ void PluginProcessorEditor::createTopPanel()
     installHooks (*smoothingDisplay, *smoothingControls,
                   [this] { return smoothingControls->getKnob().isMouseButtonDown(); });
 
-    struct ComboSpec
+    struct ComboEntry
     {
         std::unique_ptr<ui_core::InlineComboBox>& combo;
         const char* caption;
@@ -225,7 +225,7 @@ void PluginProcessorEditor::createTopPanel()
         const char* widthSample;
         const char* help;
     };
-    ComboSpec combos[] = {
+    ComboEntry combos[] = {
         { algorithmCombo, "Algo", { "ODR", "Mean" }, "Mean",
           "Algorithm used to estimate the transfer function from captured samples." },
         { captureLengthCombo, "Size", { "16k", "32k", "64k", "128k" }, "128k",
@@ -237,17 +237,17 @@ void PluginProcessorEditor::createTopPanel()
     };
 
     const auto comboStyle = ui_core::themedComboStyle();
-    for (auto& spec : combos)
+    for (auto& entry : combos)
     {
-        spec.combo = std::make_unique<ui_core::InlineComboBox> (spec.caption);
-        spec.combo->setStyle (comboStyle);
-        for (int i = 0; i < spec.items.size(); ++i)
-            spec.combo->addItem (spec.items[i], i + 1);
-        spec.combo->setTooltip (spec.help);
-        spec.combo->setSize (measuredControlWidth (comboStyle.captionFont, comboStyle.valueFont, comboStyle.insetX,
-                                                   spec.caption, spec.widthSample),
+        entry.combo = std::make_unique<ui_core::InlineComboBox> (entry.caption);
+        entry.combo->setStyle (comboStyle);
+        for (int i = 0; i < entry.items.size(); ++i)
+            entry.combo->addItem (entry.items[i], i + 1);
+        entry.combo->setTooltip (entry.help);
+        entry.combo->setSize (measuredControlWidth (comboStyle.captionFont, comboStyle.valueFont, comboStyle.insetX,
+                                                   entry.caption, entry.widthSample),
                              50);
-        addAndMakeVisible (*spec.combo);
+        addAndMakeVisible (*entry.combo);
     }
 
     // One width per pair that takes turns in the strip, so the strip never shifts.
