@@ -7,6 +7,7 @@ packages=(
     juce-modules-source
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libfreetype-dev libasound2-dev libcurl4-gnutls-dev libpng-dev libjpeg-dev libgl-dev
+    libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth python3 ca-certificates nodejs npm
 )
