@@ -13,11 +13,15 @@ export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
-status=0
+passed=0
+failed=0
 for t in "$@"; do
     echo "== $t under $kind sanitizer"
-    if ! xvfb-run -a "$dir/$t" --gtest_brief=1; then
-        status=1
+    if xvfb-run -a "$dir/$t" --gtest_brief=1; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
     fi
 done
-exit $status
+echo "$kind: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
