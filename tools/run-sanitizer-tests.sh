@@ -13,11 +13,27 @@ export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
+# LeakSanitizer's own tracer can crash while it stops the threads at exit ("LeakSanitizer has
+# encountered a fatal error"): a tool failure, not a finding. Such a run is repeated once.
+run_suite() {
+    local log
+    log=$(mktemp)
+    xvfb-run -a "$dir/$1" --gtest_brief=1 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    if [ "$rc" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+        echo "== $1: LeakSanitizer's tracer failed; running the suite again"
+        xvfb-run -a "$dir/$1" --gtest_brief=1
+        rc=$?
+    fi
+    rm -f "$log"
+    return "$rc"
+}
+
 passed=0
 failed=0
 for t in "$@"; do
     echo "== $t under $kind sanitizer"
-    if xvfb-run -a "$dir/$t" --gtest_brief=1; then
+    if run_suite "$t"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
