@@ -3,6 +3,7 @@
 #include "editor/ArtistNameDialog.h"
 #include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
+#include "estimation/CaptureAlignment.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
@@ -617,95 +618,27 @@ void PluginProcessorEditor::timerCallback()
     }
 }
 
-namespace
+LiveAlignment PluginProcessorEditor::liveAlignment() const
 {
-    // Delays of both signals as the live display reads them (linear interpolation).
-    struct LiveAlignment
-    {
-        int H = 0, mX = 0, mY = 0;
-        double fX = 0.0, fY = 0.0;
+    return { readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f) };
+}
 
-        LiveAlignment (double LX, double LY)
-        {
-            LX = juce::jmax (0.0, LX);
-            LY = juce::jmax (0.0, LY);
-            H = (int) std::ceil (juce::jmax (LX, LY));
-            const double dX = H - LX, dY = H - LY;
-            mX = (int) std::floor (dX);
-            mY = (int) std::floor (dY);
-            fX = dX - mX;
-            fY = dY - mY;
-        }
-
-        // The aligned value of series v at aligned position k (v has n entries).
-        static double at (const std::vector<double>& v, int m, double f, int k)
-        {
-            const int i = m + k;
-            const int n = (int) v.size();
-            if (i < 0 || i >= n)
-                return 0.0;
-            if (f <= 0.0)
-                return v[(size_t) i];
-            const double next = i + 1 < n ? v[(size_t) (i + 1)] : v[(size_t) i];
-            return f * next + (1.0 - f) * v[(size_t) i];
-        }
-    };
-
-    double gainFromDecibels (float dB) { return juce::Decibels::decibelsToGain ((double) dB); }
+DisplayGains PluginProcessorEditor::displayGains() const
+{
+    return { juce::Decibels::decibelsToGain ((double) readRaw (ParameterIds::scaleX, 0.0f)),
+             juce::Decibels::decibelsToGain ((double) readRaw (ParameterIds::scaleY, 0.0f)) };
 }
 
 void PluginProcessorEditor::feedTransferPlot()
 {
-    const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
-
-    constexpr int count = 2048;
-    std::vector<std::pair<double, double>> points;
-    points.reserve (count);
-    const int first = N - a.H - count;
-    for (int j = 0; j < count; ++j)
-    {
-        const double x = LiveAlignment::at (liveX, a.mX, a.fX, first + j);
-        const double y = LiveAlignment::at (liveY, a.mY, a.fY, first + j);
-        points.emplace_back (juce::jlimit (-1.0, 1.0, x * gainX), juce::jlimit (-1.0, 1.0, y * gainY));
-    }
-    visualizer->setLivePoints (points);
+    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, liveAlignment(), displayGains(), 2048));
 }
 
 void PluginProcessorEditor::feedTimeScope()
 {
-    const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
-
-    const int W = ParameterChoices::timeWindow (processor.parameters);
-    const int D = N - a.H;
-    const int n = juce::jmin (W, juce::jmax (D - 1, 2));
-
-    auto S = [&] (int k) { return LiveAlignment::at (liveX, a.mX, a.fX, k); };
-
-    int start = -1;
-    for (int k = D - n; k >= 1; --k)
-    {
-        if (S (k - 1) <= 0.0 && S (k) > 0.0)
-        {
-            start = k;
-            break;
-        }
-    }
-    if (start < 0)
-        start = juce::jmax (0, D - n);
-
-    std::vector<float> xs ((size_t) n), ys ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        xs[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, S (start + i) * gainX);
-        ys[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, LiveAlignment::at (liveY, a.mY, a.fY, start + i) * gainY);
-    }
-    visualizer->setTimeTraces (xs, ys);
+    auto traces = liveTimeScope (liveX, liveY, liveAlignment(), displayGains(),
+                                 ParameterChoices::timeWindow (processor.parameters));
+    visualizer->setTimeTraces (std::move (traces.x), std::move (traces.y));
 }
 
 void PluginProcessorEditor::pushTransferFunctionToVisualizer()

@@ -34,6 +34,8 @@ namespace ui_panels
 }
 class ArtistNameDialogOverlay;
 class UpdateCheckOverlay;
+struct LiveAlignment;
+struct DisplayGains;
 namespace update
 {
     class UpdateCheckThread;
@@ -149,6 +151,8 @@ private:
     void installHooks (Display&, juce::Component& panel, std::function<bool()> knobHeld);
     void restyleThemeOverlay();
     float readRaw (const char* id, float fallback) const;
+    LiveAlignment liveAlignment() const;
+    DisplayGains displayGains() const;
 
     // Reused by every live tick so the 20 Hz feed does not allocate 2 MiB each time.
     std::vector<double> liveX, liveY;

@@ -78,3 +78,93 @@ AlignedCapture alignFrozenCapture (const std::vector<double>& frozenX,
     }
     return result;
 }
+
+//==================================================================================================
+LiveAlignment::LiveAlignment (double latencyX, double latencyY)
+{
+    const double lx = std::max (0.0, latencyX), ly = std::max (0.0, latencyY);
+    headroom = static_cast<int> (std::ceil (std::max (lx, ly)));
+    const double dx = headroom - lx, dy = headroom - ly;
+    wholeX = static_cast<int> (std::floor (dx));
+    wholeY = static_cast<int> (std::floor (dy));
+    fractionX = dx - wholeX;
+    fractionY = dy - wholeY;
+}
+
+namespace
+{
+// Aligned position k of v, read whole samples and a fraction into it; past the newest sample
+// the interpolation holds the last value.
+double alignedAt (const std::vector<double>& v, int whole, double fraction, int k)
+{
+    const int i = whole + k;
+    const int n = static_cast<int> (v.size());
+    if (i < 0 || i >= n)
+        return 0.0;
+    const auto at = static_cast<std::size_t> (i);
+    if (fraction <= 0.0)
+        return v[at];
+    const double next = i + 1 < n ? v[at + 1] : v[at];
+    return fraction * next + (1.0 - fraction) * v[at];
+}
+
+double scaled (double value, double gain)
+{
+    return std::clamp (value * gain, -1.0, 1.0);
+}
+} // namespace
+
+std::vector<std::pair<double, double>> liveTransferPoints (const std::vector<double>& capturedX,
+                                                           const std::vector<double>& capturedY,
+                                                           const LiveAlignment& a,
+                                                           DisplayGains gains,
+                                                           int count)
+{
+    std::vector<std::pair<double, double>> points;
+    points.reserve (static_cast<std::size_t> (std::max (count, 0)));
+    const int first = static_cast<int> (capturedX.size()) - a.headroom - count;
+    for (int j = 0; j < count; ++j)
+        points.emplace_back (scaled (alignedAt (capturedX, a.wholeX, a.fractionX, first + j), gains.x),
+                             scaled (alignedAt (capturedY, a.wholeY, a.fractionY, first + j), gains.y));
+    return points;
+}
+
+ScopeWindow timeScopeWindow (const std::vector<double>& capturedX, const LiveAlignment& a, int windowLength)
+{
+    const int pairs = static_cast<int> (capturedX.size()) - a.headroom;
+    ScopeWindow window;
+    window.length = std::min (windowLength, std::max (pairs - 1, 2));
+
+    auto s = [&] (int k) { return alignedAt (capturedX, a.wholeX, a.fractionX, k); };
+
+    // Searched from the newest end: the first crossing found is the one wanted.
+    for (int k = pairs - window.length; k >= 1; --k)
+    {
+        if (s (k - 1) <= 0.0 && s (k) > 0.0)
+        {
+            window.start = k;
+            return window;
+        }
+    }
+    window.start = std::max (0, pairs - window.length);
+    return window;
+}
+
+ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
+                           const std::vector<double>& capturedY,
+                           const LiveAlignment& a,
+                           DisplayGains gains,
+                           int windowLength)
+{
+    const auto window = timeScopeWindow (capturedX, a, windowLength);
+    ScopeTraces traces;
+    traces.x.resize (static_cast<std::size_t> (window.length));
+    traces.y.resize (static_cast<std::size_t> (window.length));
+    for (int i = 0; i < window.length; ++i)
+    {
+        const auto at = static_cast<std::size_t> (i);
+        traces.x[at] = static_cast<float> (scaled (alignedAt (capturedX, a.wholeX, a.fractionX, window.start + i), gains.x));
+        traces.y[at] = static_cast<float> (scaled (alignedAt (capturedY, a.wholeY, a.fractionY, window.start + i), gains.y));
+    }
+    return traces;
+}
