@@ -1,7 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/ArtistNameDialog.h"
-#include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
 #include "estimation/CaptureAlignment.h"
 #include "presets/ArtistSettings.h"
@@ -19,9 +17,7 @@
 #include "ui_panels/PanelStylePresets.h"
 #include "ui_panels/ScaleControlsPanel.h"
 #include "ui_panels/SmoothingControlsPanel.h"
-#include "update/UpdateCheck.h"
 #include "update/UpdateCheckOverlay.h"
-#include "update/UpdateCheckThread.h"
 
 namespace
 {
@@ -87,9 +83,6 @@ void PluginProcessorEditor::installHooks (Display& display, juce::Component& pan
 PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
-    updateCheckUrl = update::updateServiceUrl();
-    openDownloadUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
-
     ui_core::setThemeSettings (ui_core::loadThemeSettings());
 
     createTopPanel();
@@ -128,11 +121,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
 PluginProcessorEditor::~PluginProcessorEditor()
 {
     stopTimer();
-    stopUpdateCheck();
-
-    logoMenu.reset();
-    themeOverlay.reset();
-    updateOverlay.reset();
+    updateCheck.stop();
 
     for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
         processor.parameters.removeParameterListener (id, this);
@@ -296,6 +285,12 @@ void PluginProcessorEditor::wireCallbacks()
     saveButton->onClick = [this] { requestSave(); };
 
     logoButton->addMouseListener (this, false);
+    logoMenu.onArtistName = [this] { showArtistNameDialog (false); };
+    logoMenu.onCustomizeColours = [this] { showThemeOverlay(); };
+    logoMenu.onCheckForUpdates = [this] { checkForUpdates(); };
+
+    artistNamePrompt.onContinueToSave = [this] { runSaveDialog(); };
+    colourOverlay.onThemeChanged = [this] { refreshThemeStyles(); };
 
     processor.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this)]
     {
@@ -397,13 +392,13 @@ void PluginProcessorEditor::resized()
         warningOverlay->setBounds (W / 2 - 200, stripY / 2 - h / 2, 400, h);
     }
 
-    if (logoMenu != nullptr)
-        logoMenu->setTopLeftPosition (logoButton->getX(), logoButton->getY() - logoMenu->getHeight());
+    if (auto* menu = logoMenu.getPanel())
+        menu->setTopLeftPosition (logoButton->getX(), logoButton->getY() - menu->getHeight());
 
-    if (themeOverlay != nullptr)
-        themeOverlay->setBounds (0, 0, W, H);
-    if (updateOverlay != nullptr)
-        updateOverlay->setBounds (0, 0, W, H);
+    if (auto* panel = colourOverlay.getPanel())
+        panel->setBounds (0, 0, W, H);
+    if (auto* overlay = updateCheck.getOverlay())
+        overlay->setBounds (0, 0, W, H);
 
     if (scaleControls->isVisible())
         scaleControls->setBounds (scaleDisplay->getX(), scaleDisplay->getY() - 100, scaleDisplay->getWidth(), 100);
@@ -414,8 +409,14 @@ void PluginProcessorEditor::resized()
 
 void PluginProcessorEditor::mouseEnter (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == logoButton.get() && themeOverlay == nullptr && logoMenu == nullptr)
+    if (e.eventComponent == logoButton.get() && colourOverlay.getPanel() == nullptr && logoMenu.getPanel() == nullptr)
         showLogoMenu();
+}
+
+void PluginProcessorEditor::showLogoMenu()
+{
+    logoMenu.show();
+    resized();
 }
 
 bool PluginProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -503,8 +504,7 @@ void PluginProcessorEditor::refreshThemeStyles()
     applyStyles();
     visualizer->setStyle (ui_core::visualizerStyle());
     tooltipPanel->setStyle (ui_panels::tooltipPanelStyle());
-    if (themeOverlay != nullptr)
-        restyleThemeOverlay();
+    colourOverlay.restyle();
     repaint();
 }
 
@@ -565,18 +565,7 @@ float PluginProcessorEditor::readRaw (const char* id, float fallback) const
 
 void PluginProcessorEditor::timerCallback()
 {
-    if (logoMenu != nullptr)
-    {
-        const auto pointer = pointerScreenPosition ? pointerScreenPosition()
-                                                   : juce::Desktop::getMousePosition();
-        auto inside = [pointer] (juce::Component& c)
-        {
-            const auto p = c.getLocalPoint (nullptr, pointer);
-            return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
-        };
-        if (! inside (*logoButton) && ! inside (*logoMenu))
-            closeLogoMenu();
-    }
+    logoMenu.closeIfPointerLeft (*logoButton);
 
     const bool show = ! (processor.sidechainConnected.load() || frozen.load()
                          || (int) readRaw (ParameterIds::visualizationMode, 0.0f) == 1);

@@ -105,7 +105,7 @@ int main (int argc, char** argv)
 
     // The logo menu with the pointer resting on its middle item.
     editor->showLogoMenu();
-    if (auto* item = dynamic_cast<juce::Button*> (editor->logoMenu->getChildComponent (1)))
+    if (auto* item = dynamic_cast<juce::Button*> (editor->logoMenu.getPanel()->getChildComponent (1)))
         item->setState (juce::Button::buttonOver);
     save (*editor, folder.getChildFile ("logo-menu.png"));
     editor->closeLogoMenu();
@@ -115,9 +115,9 @@ int main (int argc, char** argv)
     save (*editor, folder.getChildFile ("colour-overlay.png"));
 
     // Glow switched off: the Glow Amount row dims and its track goes.
-    editor->themeOverlay->glowToggle.setToggleState (false, juce::sendNotificationSync);
+    editor->colourOverlay.getPanel()->glowToggle.setToggleState (false, juce::sendNotificationSync);
     save (*editor, folder.getChildFile ("colour-overlay-glow-off.png"));
-    editor->themeOverlay->cancelBtn.triggerClick();
+    editor->colourOverlay.getPanel()->cancelBtn.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The update dialog's states, filled as replies from the service would fill them.
