@@ -46,8 +46,9 @@ struct DisplayGains
     double x = 1.0, y = 1.0;
 };
 
-// Aligned position k of a capture of N pairs stands for capture index N - (N - headroom) + k:
-// positions run from 0 to N - headroom - 1, oldest first. Positions outside the capture read 0.
+// Aligned position k stands for capture index headroom + k, X being read latencyX and Y
+// latencyY samples before it; a capture of N pairs has positions 0 to N - headroom - 1, oldest
+// first. A read from outside the capture gives 0.
 
 // The newest count aligned pairs, oldest first, scaled and clamped: the live X-versus-Y points.
 std::vector<std::pair<double, double>> liveTransferPoints (const std::vector<double>& capturedX,

@@ -169,7 +169,7 @@ TEST (LiveAlignment, TransferPointsAreTheNewestPairsReadBackByEachLatency)
         v = -v;
     const double newest = size - 1;
 
-    for (const auto latencies : { std::make_pair (0.0, 0.0), std::make_pair (2.5, 0.0), std::make_pair (0.0, 3.0),
+    for (const auto& latencies : { std::make_pair (0.0, 0.0), std::make_pair (2.5, 0.0), std::make_pair (0.0, 3.0),
                                   std::make_pair (1.25, 0.5) })
     {
         SCOPED_TRACE (testing::Message() << latencies.first << " " << latencies.second);
