@@ -108,6 +108,29 @@ double alignedAt (const std::vector<double>& v, int whole, double fraction, int 
     return fraction * next + (1.0 - fraction) * v[at];
 }
 
+// Calls store (j, alignedAt (v, whole, fraction, first + j)) for j = 0 .. count - 1; a run that
+// lies inside the capture is read without the checks (the live feed runs twenty times a second).
+template <typename Store>
+void forEachAligned (const std::vector<double>& v, int whole, double fraction, int first, int count, Store&& store)
+{
+    const int begin = whole + first;
+    const bool interpolates = fraction > 0.0;
+    if (begin < 0 || begin + count + (interpolates ? 1 : 0) > static_cast<int> (v.size()))
+    {
+        for (int j = 0; j < count; ++j)
+            store (j, alignedAt (v, whole, fraction, first + j));
+        return;
+    }
+
+    const double* p = v.data() + begin;
+    if (interpolates)
+        for (int j = 0; j < count; ++j)
+            store (j, fraction * p[j + 1] + (1.0 - fraction) * p[j]);
+    else
+        for (int j = 0; j < count; ++j)
+            store (j, p[j]);
+}
+
 double scaled (double value, double gain)
 {
     return std::clamp (value * gain, -1.0, 1.0);
@@ -120,12 +143,12 @@ std::vector<std::pair<double, double>> liveTransferPoints (const std::vector<dou
                                                            DisplayGains gains,
                                                            int count)
 {
-    std::vector<std::pair<double, double>> points;
-    points.reserve (static_cast<std::size_t> (std::max (count, 0)));
+    std::vector<std::pair<double, double>> points (static_cast<std::size_t> (std::max (count, 0)));
     const int first = static_cast<int> (capturedX.size()) - a.headroom - count;
-    for (int j = 0; j < count; ++j)
-        points.emplace_back (scaled (alignedAt (capturedX, a.wholeX, a.fractionX, first + j), gains.x),
-                             scaled (alignedAt (capturedY, a.wholeY, a.fractionY, first + j), gains.y));
+    forEachAligned (capturedX, a.wholeX, a.fractionX, first, count,
+                    [&] (int j, double x) { points[static_cast<std::size_t> (j)].first = scaled (x, gains.x); });
+    forEachAligned (capturedY, a.wholeY, a.fractionY, first, count,
+                    [&] (int j, double y) { points[static_cast<std::size_t> (j)].second = scaled (y, gains.y); });
     return points;
 }
 
@@ -137,16 +160,24 @@ ScopeWindow timeScopeWindow (const std::vector<double>& capturedX, const LiveAli
 
     auto s = [&] (int k) { return alignedAt (capturedX, a.wholeX, a.fractionX, k); };
 
-    // Searched from the newest end: the first crossing found is the one wanted.
-    for (int k = pairs - window.length; k >= 1; --k)
+    // Searched from the newest end, each value read once: the first crossing found is the one
+    // wanted. Silence is searched through the whole capture.
+    const int latest = pairs - window.length;
+    if (latest >= 1)
     {
-        if (s (k - 1) <= 0.0 && s (k) > 0.0)
+        double after = s (latest);
+        for (int k = latest; k >= 1; --k)
         {
-            window.start = k;
-            return window;
+            const double before = s (k - 1);
+            if (before <= 0.0 && after > 0.0)
+            {
+                window.start = k;
+                return window;
+            }
+            after = before;
         }
     }
-    window.start = std::max (0, pairs - window.length);
+    window.start = std::max (0, latest);
     return window;
 }
 
@@ -160,11 +191,9 @@ ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
     ScopeTraces traces;
     traces.x.resize (static_cast<std::size_t> (window.length));
     traces.y.resize (static_cast<std::size_t> (window.length));
-    for (int i = 0; i < window.length; ++i)
-    {
-        const auto at = static_cast<std::size_t> (i);
-        traces.x[at] = static_cast<float> (scaled (alignedAt (capturedX, a.wholeX, a.fractionX, window.start + i), gains.x));
-        traces.y[at] = static_cast<float> (scaled (alignedAt (capturedY, a.wholeY, a.fractionY, window.start + i), gains.y));
-    }
+    forEachAligned (capturedX, a.wholeX, a.fractionX, window.start, window.length,
+                    [&] (int i, double x) { traces.x[static_cast<std::size_t> (i)] = static_cast<float> (scaled (x, gains.x)); });
+    forEachAligned (capturedY, a.wholeY, a.fractionY, window.start, window.length,
+                    [&] (int i, double y) { traces.y[static_cast<std::size_t> (i)] = static_cast<float> (scaled (y, gains.y)); });
     return traces;
 }
