@@ -1,6 +1,6 @@
 #include "presets/PresetCodec.h"
 
-#include "presets/ValueTreeBytes.h"
+#include "platform/ValueTreeBytes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,12 +1,12 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterIds.h"
-#include "processor/PlatformFolders.h"
 #include "editor/PluginEditor.h"
+#include "platform/PlatformFolders.h"
+#include "platform/ValueTreeBytes.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetLibrary.h"
-#include "presets/ValueTreeBytes.h"
 
 namespace
 {

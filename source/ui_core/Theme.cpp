@@ -1,6 +1,6 @@
 #include "ui_core/Theme.h"
 
-#include "processor/PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
