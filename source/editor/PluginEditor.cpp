@@ -24,7 +24,7 @@
 
 namespace
 {
-    const char* const logoHelpText = "Veltrane Tarnwell Probe v1.1.1";
+    const juce::String logoHelpText = juce::String ("Veltrane Tarnwell Probe v") + update::currentPluginVersion;
 
     // Width of one line of text as the strip measures it: glyph bounds, rounded up.
     int measureTextWidth (const juce::Font& font, const juce::String& text)

@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/ThemeOverlayPanel.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -123,12 +124,13 @@ int main (int argc, char** argv)
     // The update dialog's states, filled as replies from the service would fill them.
     editor->showUpdateOverlay();
     save (*editor, folder.getChildFile ("update-waiting.png"));
-    editor->handleUpdateCheckResult (R"({"version":"1.1.1"})", "1.1.1");
+    const juce::String current (update::currentPluginVersion);
+    editor->handleUpdateCheckResult ("{\"version\":\"" + current + "\"}", current);
     save (*editor, folder.getChildFile ("update-up-to-date.png"));
     editor->showUpdateOverlay();
     editor->handleUpdateCheckResult (R"({"version":"1.2.0","downloadWindows":"https://example.com/tarnwell-probe",)"
                                      R"("changes":["Faster ODR fits on long captures","Colour dialog remembers glow"]})",
-                                     "1.1.1");
+                                     current);
     save (*editor, folder.getChildFile ("update-available.png"));
     editor->dismissUpdateOverlay();
 
