@@ -3,6 +3,7 @@
 #include "editor/ArtistNameDialog.h"
 #include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
+#include "estimation/EstimationGrid.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
@@ -710,13 +711,9 @@ void PluginProcessorEditor::feedTimeScope()
 
 void PluginProcessorEditor::pushTransferFunctionToVisualizer()
 {
-    const int size = processor.tableSize;
-    std::vector<std::pair<double, double>> points ((size_t) size);
-    for (int i = 0; i < size; ++i)
-    {
-        const double x = processor.tableMinX + (processor.tableMaxX - processor.tableMinX) * i / (size - 1);
-        points[(size_t) i] = { x, processor.transferFunction[(size_t) i].load() };
-    }
+    std::vector<std::pair<double, double>> points ((size_t) estimation::tableSize);
+    for (int i = 0; i < estimation::tableSize; ++i)
+        points[(size_t) i] = { estimation::gridX (i), processor.transferFunction[(size_t) i].load() };
     visualizer->setPoints (points);
 }
 

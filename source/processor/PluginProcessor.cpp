@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "editor/PluginEditor.h"
+#include "estimation/EstimationGrid.h"
 #include "platform/PlatformFolders.h"
 #include "platform/ValueTreeBytes.h"
 #include "presets/ArtistSettings.h"
@@ -22,10 +23,10 @@ PluginAudioProcessor::PluginAudioProcessor()
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "PARAMETERS", createParameterLayout()),
-      transferFunction ((size_t) tableSize)
+      transferFunction ((size_t) estimation::tableSize)
 {
-    for (int i = 0; i < tableSize; ++i)
-        transferFunction[(size_t) i].store (tableMinX + (tableMaxX - tableMinX) * i / (tableSize - 1));
+    for (int i = 0; i < estimation::tableSize; ++i)
+        transferFunction[(size_t) i].store (estimation::gridX (i));
 
     aliveToken = std::make_shared<std::atomic<bool>> (true);
 
@@ -179,7 +180,7 @@ bool PluginAudioProcessor::isCaptureComplete() const
 
 void PluginAudioProcessor::writeSmoothedBinsToTransferFunction (const std::vector<double>& values)
 {
-    const size_t count = std::min (values.size(), (size_t) tableSize);
+    const size_t count = std::min (values.size(), transferFunction.size());
 
     for (size_t i = 0; i < count; ++i)
         transferFunction[i].exchange (values[i]);
@@ -192,9 +193,9 @@ void PluginAudioProcessor::serialiseTransferFunction (juce::MemoryBlock& destina
 {
     destination.reset();
 
-    std::vector<double> values ((size_t) presetTableSize, 0.0);
-    for (int i = 0; i < presetTableSize && i < tableSize; ++i)
-        values[(size_t) i] = transferFunction[(size_t) i].load();
+    std::vector<double> values (transferFunction.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = transferFunction[i].load();
 
     auto encoded = encodePreset (values, getArtistName());
 

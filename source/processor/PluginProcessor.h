@@ -55,10 +55,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<PresetLibrary> presetLibrary;
     CaptureRingBuffer captureRing;
-    const int tableSize = 16384;
-    const double tableMinX = -1.0;
-    const double tableMaxX = 1.0;
-    std::vector<std::atomic<double>> transferFunction;
+    std::vector<std::atomic<double>> transferFunction; // one entry per point of the estimation grid
     std::function<void()> onTransferFunctionChanged;
     // Written once per block by the audio thread, polled by the editor's timer.
     std::atomic<bool> sidechainConnected { false };
