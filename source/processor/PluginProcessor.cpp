@@ -1,6 +1,5 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/ParameterIds.h"
 #include "editor/PluginEditor.h"
 #include "estimation/EstimationGrid.h"
 #include "platform/PlatformFolders.h"
@@ -175,7 +174,7 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 bool PluginAudioProcessor::isCaptureComplete() const
 {
-    return captureRing.getTotalWritten() >= ParameterChoices::captureLength (parameters);
+    return captureRing.getTotalWritten() >= parameterHandles.captureLengthSamples();
 }
 
 void PluginAudioProcessor::writeSmoothedBinsToTransferFunction (const std::vector<double>& values)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/CaptureRingBuffer.h"
+#include "processor/ParameterHandles.h"
 
 #include <atomic>
 #include <functional>
@@ -53,6 +54,7 @@ public:
     // Declared before `parameters`, which keeps a pointer to it for its whole life.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    const ParameterHandles parameterHandles { parameters };
     std::unique_ptr<PresetLibrary> presetLibrary;
     CaptureRingBuffer captureRing;
     std::vector<std::atomic<double>> transferFunction; // one entry per point of the estimation grid

@@ -41,12 +41,6 @@ double demoDevice (double x)
     return std::tanh (2.5 * x + 0.3) - std::tanh (0.3);
 }
 
-void setParameter (PluginAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // The device's true curve over the table's x, normalised to peak 1 like the fit.
 double largestDeviation (const PluginAudioProcessor& processor)
 {
@@ -88,7 +82,7 @@ int runDemoCommand (cli::Invocation& invocation)
     if (editor == nullptr)
         throw cli::Failure ("the plug-in's editor could not be created");
 
-    setParameter (processor, "latencyX", (float) deviceLatency);
+    processor.parameterHandles.latencyX.set ((float) deviceLatency);
 
     // Host-sized blocks: main input = the device's output (Y), sidechain = its input (X).
     const auto totalSamples = (juce::int64) std::ceil (seconds * sampleRate);

@@ -7,6 +7,7 @@
 #include "estimation/LatencyEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,17 +61,21 @@ FitChoices parseFitChoices (const Options& options)
 
     if (const auto l = options.get ("--length"))
     {
+        // The plug-in's capture lengths, by label or by sample count.
+        const auto& lengths = ParameterChoices::captureLengths;
         const auto v = lowerCase (*l);
-        if (v == "16k" || v == "16384")
-            c.length = 16384;
-        else if (v == "32k" || v == "32768")
-            c.length = 32768;
-        else if (v == "64k" || v == "65536")
-            c.length = 65536;
-        else if (v == "128k" || v == "131072")
-            c.length = 131072;
-        else
-            throw usageError ("option --length: '" + *l + "' is not 16k, 32k, 64k or 128k");
+        const auto found = std::find_if (lengths.begin(), lengths.end(), [&v] (const auto& choice)
+        {
+            return v == lowerCase (choice.label) || v == std::to_string (choice.samples);
+        });
+        if (found == lengths.end())
+        {
+            std::string names;
+            for (size_t i = 0; i < lengths.size(); ++i)
+                names += std::string (i == 0 ? "" : i + 1 == lengths.size() ? " or " : ", ") + lengths[i].label;
+            throw usageError ("option --length: '" + *l + "' is not " + names);
+        }
+        c.length = (std::size_t) found->samples;
     }
     return c;
 }

@@ -49,12 +49,6 @@ namespace
         std::cout << file.getFullPathName() << "\n";
     }
 
-    void setParameter (PluginAudioProcessor& processor, const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     void settle (PluginProcessorEditor& editor, int ticks)
     {
         for (int i = 0; i < ticks; ++i)
@@ -84,18 +78,19 @@ int main (int argc, char** argv)
     save (*editor, folder.getChildFile ("sidechain-warning.png"));
     processor.enableAllBuses();
 
-    setParameter (processor, "latencyX", 0.0f);
+    const auto& parameters = processor.parameterHandles;
+    parameters.latencyX.set (0.0f);
     feed (processor, 140000, true);
     settle (*editor, 3);
     save (*editor, folder.getChildFile ("live-tfunc.png"));
 
-    setParameter (processor, "visualizationMode", 1.0f);
-    setParameter (processor, "timeWindow", 1.0f);
+    parameters.visualizationMode.set (1.0f);
+    parameters.timeWindow.set (1.0f);
     feed (processor, 4096, true);
     settle (*editor, 3);
     save (*editor, folder.getChildFile ("live-time.png"));
 
-    setParameter (processor, "visualizationMode", 0.0f);
+    parameters.visualizationMode.set (0.0f);
     settle (*editor, 1);
     editor->freezeButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
