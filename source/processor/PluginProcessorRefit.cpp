@@ -1,4 +1,5 @@
-// The transfer-function table and the worker that refits it from a frozen capture.
+// The processor's refit: aligns the frozen capture and fits it on a worker thread, whose result
+// comes back to the message thread as the new table.
 #include "processor/PluginProcessor.h"
 
 #include "estimation/CaptureAlignment.h"
