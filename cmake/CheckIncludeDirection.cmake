@@ -8,8 +8,8 @@
 #   processor                         the plug-in core
 #   presets                           preset files and artist settings
 #   platform, estimation              the ground everything stands on
-# The widget kit stands on platform alone (and the estimation grid). The processor creating its
-# editor in createEditor is JUCE's pattern and the one exception.
+# The widget kit stands on platform alone (and the estimation grid). An entry is a folder or one
+# header. The processor creating its editor in createEditor is JUCE's pattern and the one exception.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -17,9 +17,9 @@ set(_allowed_platform "")
 set(_allowed_estimation "")
 set(_allowed_presets platform estimation)
 set(_allowed_processor platform estimation presets)
-set(_allowed_ui_core platform estimation)
-set(_allowed_ui_panels platform estimation ui_core)
-set(_allowed_update platform estimation ui_core ui_panels)
+set(_allowed_ui_core platform estimation/EstimationGrid.h)
+set(_allowed_ui_panels platform estimation/EstimationGrid.h ui_core)
+set(_allowed_update platform estimation/EstimationGrid.h ui_core ui_panels)
 set(_allowed_editor platform estimation presets processor ui_core ui_panels update)
 
 set(_exceptions "processor/PluginProcessor.cpp -> editor/PluginEditor.h")
@@ -40,7 +40,7 @@ foreach(_file IN LISTS _files)
     foreach(_line IN LISTS _includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" _included "${_line}")
         string(REGEX MATCH "^[^/]+" _target "${_included}")
-        if(_target STREQUAL _folder OR _target IN_LIST _allowed_${_folder})
+        if(_target STREQUAL _folder OR _target IN_LIST _allowed_${_folder} OR _included IN_LIST _allowed_${_folder})
             continue()
         endif()
         if("${_file} -> ${_included}" IN_LIST _exceptions)
