@@ -657,10 +657,9 @@ namespace
 void PluginProcessorEditor::feedTransferPlot()
 {
     const int N = (int) liveX.size();
-    const auto& p = processor.parameterHandles;
-    const LiveAlignment a (p.latencyX.get(), p.latencyY.get());
-    const double gainX = gainFromDecibels (p.scaleX.get());
-    const double gainY = gainFromDecibels (p.scaleY.get());
+    const LiveAlignment a (processor.parameterHandles.latencyX.get(), processor.parameterHandles.latencyY.get());
+    const double gainX = gainFromDecibels (processor.parameterHandles.scaleX.get());
+    const double gainY = gainFromDecibels (processor.parameterHandles.scaleY.get());
 
     constexpr int count = 2048;
     std::vector<std::pair<double, double>> points;
@@ -678,12 +677,11 @@ void PluginProcessorEditor::feedTransferPlot()
 void PluginProcessorEditor::feedTimeScope()
 {
     const int N = (int) liveX.size();
-    const auto& p = processor.parameterHandles;
-    const LiveAlignment a (p.latencyX.get(), p.latencyY.get());
-    const double gainX = gainFromDecibels (p.scaleX.get());
-    const double gainY = gainFromDecibels (p.scaleY.get());
+    const LiveAlignment a (processor.parameterHandles.latencyX.get(), processor.parameterHandles.latencyY.get());
+    const double gainX = gainFromDecibels (processor.parameterHandles.scaleX.get());
+    const double gainY = gainFromDecibels (processor.parameterHandles.scaleY.get());
 
-    const int W = p.timeWindowSamples();
+    const int W = processor.parameterHandles.timeWindowSamples();
     const int D = N - a.H;
     const int n = juce::jmin (W, juce::jmax (D - 1, 2));
 

@@ -260,30 +260,6 @@ TEST (Processor, StateRoundTripAndBadBytes)
     EXPECT_EQ (c.parameters.getRawParameterValue ("smoothing")->load(), 80.0f);
 }
 
-namespace
-{
-    // Just enough of a processor to own a parameter state.
-    struct BareProcessor : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-}
-
 TEST (Processor, ParameterHandlesFollowTheStateAndRefuseAnUnknownId)
 {
     PluginAudioProcessor p;
@@ -301,10 +277,10 @@ TEST (Processor, ParameterHandlesFollowTheStateAndRefuseAnUnknownId)
     EXPECT_EQ (handles.timeWindowSamples(), 8192);
 
     // A layout that lacks one of the IDs stops the lookup with the missing name.
-    BareProcessor bare;
+    juce::AudioProcessorGraph owner;
     juce::AudioProcessorValueTreeState::ParameterLayout partial;
     partial.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "scaleX", 0 }, "Scale X", -36.0f, 36.0f, 0.0f));
-    juce::AudioProcessorValueTreeState state (bare, nullptr, "PARAMETERS", std::move (partial));
+    juce::AudioProcessorValueTreeState state (owner, nullptr, "PARAMETERS", std::move (partial));
     try
     {
         ParameterHandles handlesOfPartial (state);
