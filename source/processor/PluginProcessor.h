@@ -63,7 +63,8 @@ public:
     std::atomic<bool> sidechainConnected { false };
 
 private:
-    juce::AudioBuffer<double> doubleBuffer;
+    template <typename Sample>
+    void captureBlock (juce::AudioBuffer<Sample>&) noexcept;
 
 public:
     std::vector<double> frozenX, frozenY;

@@ -139,17 +139,26 @@ TEST (Processor, FloatPathPassesThroughAndCaptures)
     EXPECT_EQ (newest (p, 1, false)[0], (double) original.getSample (0, 4));
 }
 
-TEST (Processor, DoublePathAllocatesNothing)
+template <typename Sample>
+class ProcessorAllocation : public ::testing::Test {};
+using SampleTypes = ::testing::Types<double, float>;
+TYPED_TEST_SUITE (ProcessorAllocation, SampleTypes);
+
+// Block sizes may grow between calls (hosts do that); neither path may allocate for it.
+TYPED_TEST (ProcessorAllocation, ProcessBlockAllocatesNothing)
 {
     PluginAudioProcessor p;
-    p.prepareToPlay (48000.0, 4096);
+    p.prepareToPlay (48000.0, 64);
     juce::MidiBuffer midi;
-    auto block = makeBlock (4096, 0.0, 0.5);
+    juce::AudioBuffer<TypeParam> block;
+    block.makeCopyOf (makeBlock (4096, 0.0, 0.5));
+    juce::AudioBuffer<TypeParam> small (4, 64);
 
     auto layout = p.getBusesLayout();
     int withSidechain = -1, withoutSidechain = -1;
     {
         AllocationCounter counter;
+        p.processBlock (small, midi);
         for (int i = 0; i < 50; ++i)
             p.processBlock (block, midi);
         withSidechain = counter.count();
@@ -157,7 +166,7 @@ TEST (Processor, DoublePathAllocatesNothing)
 
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
     ASSERT_TRUE (p.setBusesLayout (layout));
-    juce::AudioBuffer<double> mainOnly (2, 4096);
+    juce::AudioBuffer<TypeParam> mainOnly (2, 4096);
     {
         AllocationCounter counter;
         for (int i = 0; i < 50; ++i)
