@@ -3,6 +3,8 @@
 #include "CliSupport.h"
 #include "Subcommands.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,4 +26,29 @@ inline CommandResult runCommand (const char* name, int (*entry) (cli::Invocation
     r.out = out.str();
     r.err = err.str();
     return r;
+}
+
+// Writes channels of equal length as WAV (or AIFF); bits 32 means 32-bit float. Returns the path.
+inline std::string writeAudioFile (const juce::File& file, const std::vector<std::vector<double>>& channels, int bits = 32,
+                                   double rate = 48000.0, bool aiff = false)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    if (aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    auto stream = file.createOutputStream();
+    EXPECT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels.size()), bits, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    stream.release(); // the writer owns it now
+
+    const int n = static_cast<int> (channels[0].size());
+    juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), n);
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (static_cast<int> (c), i, static_cast<float> (channels[c][static_cast<std::size_t> (i)]));
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, n));
+    return file.getFullPathName().toStdString();
 }

@@ -152,6 +152,26 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
     return data;
 }
 
+DecodedPreset readPresetFile (const juce::File& file)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (name + ": no such file");
+
+    // Presets are small; anything far larger is not one, and is not read whole.
+    if (file.getSize() > 64 * 1024 * 1024)
+        throw Failure (name + ": not a preset (too large)");
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        throw Failure (name + ": cannot read the file");
+
+    auto preset = decodePreset (bytes.getData(), bytes.getSize());
+    if (! preset.ok)
+        throw Failure (name + ": " + preset.error.toStdString());
+    return preset;
+}
+
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files)
 {
     std::vector<std::unique_ptr<juce::TemporaryFile>> temps;
