@@ -247,14 +247,7 @@ TEST_F (ApplyCommandTest, BadInputGivesOneErrorLineAndWritesNothing)
 
     const auto out = path ("out.wav"), report = path ("report.json");
     const auto in = path ("in.wav"), curve = path ("identity.csv");
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-        int code;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ErrorCase> cases {
         { "unreadable preset", { "--preset", path ("broken.tfunc"), "--input", in, "--out", out }, 1, "broken.tfunc: " },
         { "missing preset", { "--preset", path ("none.tfunc"), "--input", in, "--out", out }, 1, "no such file" },
         { "table of two rows", { "--csv", path ("short.csv"), "--input", in, "--out", out }, 1, "2 rows; a table has 16384" },
@@ -271,17 +264,6 @@ TEST_F (ApplyCommandTest, BadInputGivesOneErrorLineAndWritesNothing)
         { "oversampling 3", { "--csv", curve, "--input", in, "--out", out, "--oversample", "3" }, 2, "not 1, 2, 4 or 8" },
         { "report without comparison", { "--csv", curve, "--input", in, "--out", out, "--report", report }, 2, "needs --compare" },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto r = runApply (c.args);
-        EXPECT_EQ (r.code, c.code);
-        EXPECT_TRUE (r.out.empty()) << r.out;
-        EXPECT_EQ (r.err.rfind ("tarnwell-probe apply: ", 0), 0u) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
-        EXPECT_FALSE (juce::File (out).exists());
-        EXPECT_FALSE (juce::File (report).exists());
-    }
+    expectOneLineErrors ("apply", runApplyCommand, cases, { out, report });
     EXPECT_EQ (home.path().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,35 @@ inline CommandResult runCommand (const char* name, int (*entry) (cli::Invocation
     r.out = out.str();
     r.err = err.str();
     return r;
+}
+
+// A command line that must fail, and what its one error line must say.
+struct ErrorCase
+{
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    const char* mentions;
+};
+
+// Runs every case: its exit code, nothing on standard output, one line on standard error that
+// starts with "tarnwell-probe <name>: " and mentions the expected text, and none of the
+// output files exists afterwards.
+inline void expectOneLineErrors (const char* name, int (*entry) (cli::Invocation&), const std::vector<ErrorCase>& cases,
+                                 const std::vector<std::string>& outputs)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = runCommand (name, entry, c.args);
+        EXPECT_EQ (r.code, c.code);
+        EXPECT_TRUE (r.out.empty()) << r.out;
+        EXPECT_EQ (r.err.rfind ("tarnwell-probe " + std::string (name) + ": ", 0), 0u) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
+        for (const auto& output : outputs)
+            EXPECT_FALSE (juce::File (output).exists()) << output;
+    }
 }
 
 // Writes channels of equal length as WAV (or AIFF); bits 32 means 32-bit float. Returns the path.

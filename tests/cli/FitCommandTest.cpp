@@ -203,14 +203,7 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
     const auto textFile = path ("notes.wav");
     const auto out = path ("out.csv");
 
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-        int code;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ErrorCase> cases {
         { "missing file", { "--input", path ("nothing.wav"), "--out", out }, 1, "no such file" },
         { "folder", { "--input", dir.getFullPathName().toStdString(), "--out", out }, 1, "folder" },
         { "not audio", { "--input", textFile, "--out", out }, 1, "not a WAV or AIFF" },
@@ -243,18 +236,7 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "same outputs", { "--input", stereo, "--out", out, "--raw-out", out }, 2, "same file" },
         { "no such folder", { "--input", stereo, "--out", path ("missing/out.csv"), "--raw-out", path ("raw.csv") }, 1, "no such folder" },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto r = runFit (c.args);
-        EXPECT_EQ (r.code, c.code);
-        EXPECT_TRUE (r.out.empty());
-        EXPECT_EQ (r.err.rfind ("tarnwell-probe fit: ", 0), 0u) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
-        EXPECT_FALSE (juce::File (out).exists());
-        EXPECT_FALSE (juce::File (path ("raw.csv")).exists());
-    }
+    expectOneLineErrors ("fit", runFitCommand, cases, { out, path ("raw.csv") });
 
     // A failing run leaves an existing output file as it was, and leaves no temporary files.
     juce::File (out).replaceWithText ("previous");

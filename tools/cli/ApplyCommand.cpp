@@ -347,14 +347,8 @@ std::string reportJson (const ApplySettings& s, const juce::File& curve, double 
 
 int runApplyCommand (cli::Invocation& invocation)
 {
-    for (const auto& a : invocation.args)
-    {
-        if (a == "--help" || a == "-h")
-        {
-            invocation.out << applyHelp;
-            return 0;
-        }
-    }
+    if (cli::printHelpIfAsked (invocation, applyHelp))
+        return 0;
 
     const cli::Options options (invocation.args,
                                 { { "--preset" }, { "--csv" }, { "--input" }, { "--out" }, { "--drive" }, { "--level" },

@@ -7,6 +7,19 @@
 
 namespace cli
 {
+bool printHelpIfAsked (Invocation& invocation, const char* help)
+{
+    for (const auto& a : invocation.args)
+    {
+        if (a == "--help" || a == "-h")
+        {
+            invocation.out << help;
+            return true;
+        }
+    }
+    return false;
+}
+
 int runSubcommand (const Subcommand& command, Invocation& invocation)
 {
     try

@@ -45,6 +45,9 @@ struct Subcommand
     int (*run) (Invocation&);
 };
 
+// Prints the help text when the arguments ask for it ("--help" or "-h" anywhere); true then.
+bool printHelpIfAsked (Invocation& invocation, const char* help);
+
 // Runs a subcommand, turning a Failure or any other exception into one error line and an
 // exit code. Returns the subcommand's exit code otherwise.
 int runSubcommand (const Subcommand& command, Invocation& invocation);
