@@ -178,7 +178,7 @@ ChannelSignals renderClone (const ChannelSignals& input, const std::vector<doubl
 
     constexpr std::size_t block = 4096;
     // JUCE's maximum-quality half-band stages, except that the one next to the base rate has
-    // a transition four times narrower (23 to 25 kHz at 48 kHz instead of 21 to 27 kHz):
+    // a transition about three times narrower (23 to 25 kHz at 48 kHz, not 21 to 27 kHz):
     // otherwise what the curve makes just above the base rate's Nyquist folds back below it.
     // A 5 kHz sine hard-clipped at half scale shows it: its 25 kHz harmonic came back at
     // 23 kHz only 42 dB down; with this stage it is 65 dB down.
