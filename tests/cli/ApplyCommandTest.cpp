@@ -202,16 +202,16 @@ TEST_F (ApplyCommandTest, CloneOfTheTestDeviceMatchesItsRecording)
     }
 }
 
-// A 5 kHz sine at full scale through a hard clip at half scale: at the file's own rate its odd
-// harmonics from 25 kHz up fold back between the harmonics (-24.8 dB of the output); at 4x only
-// those near 192 kHz do (harmonics 35 to 43, -53.5 dB). Even ideal filters would leave 4x at
-// 29.7 dB better than 1x for this clip, so the bound is 25 dB; JUCE's default half-band stage,
-// which lets the 25 kHz harmonic back in at 23 kHz, reached only 17 dB.
+// A 5 kHz sine at full scale through a hard clip at quarter scale (12 dB into the clip): at the
+// file's own rate its odd harmonics from 25 kHz up fold back between the harmonics; at 4x only
+// those near 192 kHz do. Measured: 34.2 dB better at 4x (ideal filters: 33.8 dB). A clip at half
+// scale has less energy up there to remove: 28.7 dB (ideal 29.7 dB). JUCE's default half-band
+// stage, which lets the 25 kHz harmonic back in at 23 kHz, reached only 17 dB at half scale.
 TEST_F (ApplyCommandTest, OversamplingKeepsAHardClipFromAliasing)
 {
     std::vector<double> hardClip ((std::size_t) estimation::tableSize);
     for (int k = 0; k < estimation::tableSize; ++k)
-        hardClip[(std::size_t) k] = std::clamp (2.0 * estimation::gridX (k), -1.0, 1.0);
+        hardClip[(std::size_t) k] = std::clamp (4.0 * estimation::gridX (k), -1.0, 1.0);
     ASSERT_TRUE (file ("clip.csv").replaceWithText (cli::tableCsv (hardClip)));
     writeAudio ("sine.wav", { sine (48000, 5000.0, 1.0) });
 
@@ -229,7 +229,7 @@ TEST_F (ApplyCommandTest, OversamplingKeepsAHardClipFromAliasing)
         RecordProperty (std::string ("nonHarmonicDb at ") + factor + "x",
                         juce::String (10.0 * std::log10 (energy[factor] / total), 1).toStdString());
     }
-    EXPECT_GT (10.0 * std::log10 (energy["1"] / energy["4"]), 25.0);
+    EXPECT_GT (10.0 * std::log10 (energy["1"] / energy["4"]), 30.0);
 }
 
 TEST_F (ApplyCommandTest, BadInputGivesOneErrorLineAndWritesNothing)
