@@ -155,6 +155,53 @@ std::string tableCsv (const std::vector<double>& table)
     return text;
 }
 
+std::vector<double> readTableCsv (const juce::File& file)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (name + ": no such file");
+    // A table is about 700 kB as text; anything far larger is not one.
+    if (file.getSize() > 16 * 1024 * 1024)
+        throw Failure (name + ": not a table (too large)");
+
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    std::vector<double> table;
+    table.reserve ((std::size_t) estimation::tableSize);
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = lines[i].trim();
+        if (line.isEmpty())
+            continue;
+        const std::string where = name + " line " + std::to_string (i + 1);
+        const auto k = (int) table.size();
+        if (k == estimation::tableSize)
+            throw Failure (where + ": more than " + std::to_string (estimation::tableSize) + " rows");
+
+        const auto comma = line.indexOfChar (',');
+        double x = 0.0, y = 0.0;
+        try
+        {
+            if (comma < 0)
+                throw Failure ("no comma");
+            x = parseNumber ("x", line.substring (0, comma).trim().toStdString());
+            y = parseNumber ("y", line.substring (comma + 1).trim().toStdString());
+        }
+        catch (const Failure&)
+        {
+            throw Failure (where + ": not \"x,y\" with two finite numbers");
+        }
+        // Nine significant digits (inspect --csv) still place every row on its grid point.
+        if (std::abs (x - estimation::gridX (k)) > 0.25 * estimation::gridSpacing)
+            throw Failure (where + ": x = " + line.substring (0, comma).toStdString() + " is not grid point "
+                           + std::to_string (k) + " of " + std::to_string (estimation::tableSize) + " from -1 to 1");
+        table.push_back (y);
+    }
+    if ((int) table.size() != estimation::tableSize)
+        throw Failure (name + ": " + std::to_string (table.size()) + " rows; a table has "
+                       + std::to_string (estimation::tableSize));
+    return table;
+}
+
 TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::vector<double>& y,
                                       std::size_t captureLength, double latencyX, double latencyY,
                                       const FitChoices& choices, const FitOutputs& outputs, const FitSource& source)
