@@ -140,7 +140,6 @@ private:
     void applyStyles();
     template <typename Display>
     void installHooks (Display&, juce::Component& panel, std::function<bool()> knobHeld);
-    float readRaw (const char* id, float fallback) const;
     LiveAlignment liveAlignment() const;
     DisplayGains displayGains() const;
 
