@@ -27,7 +27,6 @@ constexpr double repeatTolerance = 1e-6; // of the peak: float rounding of a gen
 constexpr int longestPeriod = 4096;
 constexpr int longestPeriodCheck = 32768;
 constexpr double smallestErrorRatio = 1e-15; // -150 dB, for a fit that is exact to the bit
-constexpr double largestLatencySetting = 512.0;
 
 double decibels (double ratio)
 {
@@ -281,8 +280,8 @@ void cancellingLatencies (double lag, const MeasurementContext& context, Measure
         else
             ly -= lag;
     }
-    report.cancelLatencyX = std::clamp (lx, 0.0, largestLatencySetting);
-    report.cancelLatencyY = std::clamp (ly, 0.0, largestLatencySetting);
+    report.cancelLatencyX = std::max (lx, 0.0);
+    report.cancelLatencyY = std::max (ly, 0.0);
 }
 
 // The middle of the capture: enough to find a lag and to draw a quick static curve.
@@ -387,91 +386,77 @@ Verdict errorSeverity (double db)
     return db > limits::fitErrorPoorDb ? Verdict::poor : db > limits::fitErrorCheckDb ? Verdict::check : Verdict::good;
 }
 
-// The findings in order of importance within a severity: what spoils the measurement first,
-// then what spoils the curve, then what only blurs it.
+// "set X Lag to 2.5" or "set Y Lag to 0.5": the one setting that cancels the lag.
+std::string lagSetting (const MeasurementReport& r, const MeasurementContext& context)
+{
+    return r.cancelLatencyX != context.latencyX ? "set X Lag to " + samples (r.cancelLatencyX)
+                                                : "set Y Lag to " + samples (r.cancelLatencyY);
+}
+
+// Each finding is one short line (the plug-in shows the first beside its curve); the figures
+// and the README say more. Within a severity the order is that of importance: what spoils
+// the measurement first, then what spoils the curve, then what only blurs it.
 void judge (MeasurementReport& r, const MeasurementContext& context, const Residuals& coarse)
 {
     using Kind = ReportFinding::Kind;
 
     if (r.clippedRunsX > 0)
-        addFinding (r, Kind::inputClipped, Verdict::poor,
-                    "The input clips (" + std::to_string (r.clippedRunsX)
-                        + " flat stretches at full scale): the curve's ends show the clipping, not the device. "
-                          "Lower the level of the test signal.");
+        addFinding (r, Kind::inputClipped, Verdict::poor, "The input clips at full scale: lower the test signal's level.");
 
     if (r.lowInput)
         addFinding (r, Kind::lowInput, r.peakXDb < limits::lowInputPoorDb ? Verdict::poor : Verdict::check,
                     "The input peaks at " + format ("%.0f", r.peakXDb)
-                        + " dBFS: the curve shows only the quietest part of the device, and its noise. "
-                          "Raise the level of the test signal.");
+                        + " dBFS: the curve shows only how the device treats quiet signals; raise the level.");
 
     // A loop explains the fit error that comes with it; the finding that names the loop carries
     // the worse of the two.
     const Verdict loop = loopSeverity (r.memory);
     const Verdict error = errorSeverity (r.fitErrorDb);
-    const Verdict loopVerdict = std::max (loop, error);
     if (loop != Verdict::good && r.lagFound && r.lagExplainsLoop)
     {
         const double late = std::abs (r.lag);
-        const std::string which = std::string (r.lag > 0.0 ? "the output" : "the input") + " arrives " + samples (late)
-                                  + (samples (late) == "1" ? " sample after the " : " samples after the ")
-                                  + (r.lag > 0.0 ? "input" : "output");
-        const std::string setting = r.cancelLatencyX != context.latencyX ? "set X Lag to " + samples (r.cancelLatencyX)
-                                                                         : "set Y Lag to " + samples (r.cancelLatencyY);
-        addFinding (r, Kind::lag, loopVerdict,
-                    "The timing is off: " + which + ", which turns the curve into a loop; " + setting + ".");
+        addFinding (r, Kind::lag, std::max (loop, error),
+                    std::string (r.lag > 0.0 ? "The output" : "The input") + " arrives " + samples (late)
+                        + (samples (late) == "1" ? " sample" : " samples") + " late: " + lagSetting (r, context) + ".");
     }
     else if (loop != Verdict::good)
     {
-        std::string text = "The device has memory (a filter, a compressor's release, tape): its output depends on "
-                           "where the input was a moment ago, so one static curve describes it only roughly (loop width "
-                           + format ("%.2f", r.memory) + ").";
-        if (r.lagFound && r.memoryLagCancelled < 0.5 * r.memory)
-            text += " Setting " + std::string (r.cancelLatencyX != context.latencyX ? "X Lag to " + samples (r.cancelLatencyX)
-                                                                                    : "Y Lag to " + samples (r.cancelLatencyY))
-                    + " narrows the loop to " + format ("%.2f", r.memoryLagCancelled) + ".";
-        addFinding (r, Kind::memory, loopVerdict, text);
+        addFinding (r, Kind::memory, std::max (loop, error),
+                    "The device has memory (a filter, a release, tape): the curve is only its average (loop width "
+                        + format ("%.2f", r.memory) + ").");
     }
 
     if (r.inputLevels < limits::fewLevelsCheck)
     {
+        const auto levels = std::to_string (r.inputLevels) + " input levels";
         std::string text;
-        if (r.period > 0)
-        {
-            text = "The test tone repeats every " + std::to_string (r.period) + " samples, so only "
-                   + std::to_string (r.inputLevels) + " input levels are measured and a sharp bend between them is invisible. ";
-            if (r.suggestedFrequency > 0.0)
-                text += "Try " + hertz (r.suggestedFrequency) + " instead of " + hertz (r.toneFrequency) + ".";
-            else
-                text += "Use a tone whose period is not a whole number of samples (a prime number of Hz).";
-        }
+        if (r.period > 0 && r.suggestedFrequency > 0.0)
+            text = "The tone repeats every " + std::to_string (r.period) + " samples, so only " + levels + ": try "
+                   + hertz (r.suggestedFrequency) + ".";
+        else if (r.period > 0)
+            text = "The tone repeats every " + std::to_string (r.period) + " samples, so only " + levels
+                   + ": try a prime number of Hz.";
         else
-        {
-            text = "The input visits only " + std::to_string (r.inputLevels)
-                   + " input levels, so a sharp bend between them is invisible. Use a longer or richer test signal.";
-        }
+            text = "The input visits only " + levels + ": use a longer or richer test signal.";
         addFinding (r, Kind::fewLevels, r.inputLevels < limits::fewLevelsPoor ? Verdict::poor : Verdict::check, text);
     }
 
     if (r.clippedRunsY > 0)
         addFinding (r, Kind::outputClipped, Verdict::check,
-                    "The output sits flat at full scale (" + std::to_string (r.clippedRunsY)
-                        + " stretches): unless the device clips there itself, lower the level after the device.");
+                    "The output sits flat at full scale: unless the device clips there, lower the level after it.");
 
-    // A fit error without a loop: either the fit misses points that a simple curve follows
-    // well, or the points themselves scatter.
+    // A fit error without a loop: either the fit misses points that a plain curve through them
+    // follows well, or the points themselves scatter.
     if (loop == Verdict::good && error != Verdict::good)
     {
-        const double coarseDb = decibels (coarse.errorRatio);
-        if (coarseDb < r.fitErrorDb - 10.0)
+        if (decibels (coarse.errorRatio) < r.fitErrorDb - 10.0)
             addFinding (r, Kind::fitError, error,
                         "The curve misses the measured points (fit error " + format ("%.0f", r.fitErrorDb)
-                            + " dB where a plain curve through them reaches " + format ("%.0f", coarseDb)
-                            + " dB): for noise or other irregular test signals choose ODR.");
+                            + " dB): choose ODR for noise and irregular signals.");
         else
             addFinding (r, Kind::fitError, error,
                         "The output follows the input only loosely (fit error " + format ("%.0f", r.fitErrorDb)
-                            + " dB): noise, or a device that is not a waveshaper (a reverb, a delay, modulation).");
+                            + " dB): noise, or not a waveshaper (a reverb, a delay?).");
     }
 
     std::stable_sort (r.findings.begin(), r.findings.end(),
@@ -577,11 +562,33 @@ const char* verdictName (Verdict verdict)
     return "good";
 }
 
+const char* findingKindName (ReportFinding::Kind kind)
+{
+    switch (kind)
+    {
+        case ReportFinding::Kind::inputClipped:
+            return "inputClipped";
+        case ReportFinding::Kind::lowInput:
+            return "lowInput";
+        case ReportFinding::Kind::lag:
+            return "lag";
+        case ReportFinding::Kind::memory:
+            return "memory";
+        case ReportFinding::Kind::fewLevels:
+            return "fewLevels";
+        case ReportFinding::Kind::outputClipped:
+            return "outputClipped";
+        case ReportFinding::Kind::fitError:
+            return "fitError";
+    }
+    return "fitError";
+}
+
 std::string verdictLine (const MeasurementReport& report)
 {
     std::string name = verdictName (report.verdict);
     name[0] = static_cast<char> (name[0] - 'a' + 'A');
-    return name + ": " + report.reason;
+    return name + ". " + report.reason;
 }
 
 std::vector<std::string> reportFigureLines (const MeasurementReport& r)
@@ -589,14 +596,15 @@ std::vector<std::string> reportFigureLines (const MeasurementReport& r)
     std::vector<std::string> lines;
     lines.push_back ("Fit error:    " + format ("%.1f", r.fitErrorDb) + " dB (error-to-signal ratio of the static curve)");
     lines.push_back ("Memory:       loop width " + format ("%.4f", r.memory) + " of full scale"
-                     + (r.memory > 0.0 ? ", widest at x = " + format ("%.2f", r.memoryAtX) : std::string()));
+                     + (r.memory >= 0.1 * limits::memoryCheck ? ", widest at x = " + format ("%.2f", r.memoryAtX) : std::string()));
 
     std::string lag = "Lag:          ";
     if (! r.lagFound)
-        lag += "none (" + samples (r.lag) + " samples)";
+        lag += "none found";
     else
-        lag += samples (r.lag) + (r.lag > 0.0 ? " samples, output late" : " samples, input late") + "; X Lag "
-               + samples (r.cancelLatencyX) + ", Y Lag " + samples (r.cancelLatencyY) + " cancel it";
+        lag += samples (std::abs (r.lag)) + (r.lag > 0.0 ? " samples, output late" : " samples, input late") + "; X Lag "
+               + samples (r.cancelLatencyX) + " and Y Lag " + samples (r.cancelLatencyY)
+               + (r.lagExplainsLoop ? " cancel it" : " narrow the loop to " + format ("%.4f", r.memoryLagCancelled));
     lines.push_back (lag);
 
     std::string levelsLine = "Input levels: " + std::to_string (r.inputLevels) + " of " + std::to_string (estimation::tableSize) + " table entries";

@@ -28,11 +28,11 @@ struct ReportFinding
     enum class Kind
     {
         inputClipped,
-        outputClipped,
         lowInput,
         lag,
         memory,
         fewLevels,
+        outputClipped,
         fitError
     };
 
@@ -125,10 +125,13 @@ MeasurementReport computeMeasurementReport (const std::vector<double>& x,
 // "good", "check", "poor".
 const char* verdictName (Verdict verdict);
 
+// "inputClipped", "lowInput", "lag", "memory", "fewLevels", "outputClipped", "fitError".
+const char* findingKindName (ReportFinding::Kind kind);
+
 // The figures as a few lines with units, for a terminal or a tooltip.
 std::vector<std::string> reportFigureLines (const MeasurementReport& report);
 
-// "Good: ...", the verdict with its reason in one line.
+// "Poor. The output arrives 2.5 samples late: set X Lag to 2.5." The verdict and its reason.
 std::string verdictLine (const MeasurementReport& report);
 
 namespace estimation

@@ -3,6 +3,8 @@
 #include "CliSupport.h"
 #include "Subcommands.h"
 
+#include <juce_core/juce_core.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,4 +26,22 @@ inline CommandResult runCommand (const char* name, int (*entry) (cli::Invocation
     r.out = out.str();
     r.err = err.str();
     return r;
+}
+
+// The keys of a --report file, in the order written; the README documents each.
+inline const std::vector<std::string> reportKeys {
+    "verdict", "reason", "fitErrorDb", "memory", "memoryAtX", "lagFound", "lagSamples", "memoryLagCancelled",
+    "lagExplainsLoop", "cancelLatencyX", "cancelLatencyY", "cancelLatency", "inputLevels", "periodSamples",
+    "toneFrequencyHz", "suggestedFrequencyHz", "peakXDbfs", "peakYDbfs", "clippedRunsX", "clippedRunsY", "lowInput",
+    "findings",
+};
+
+// A --report file's keys in their order, and the object itself.
+inline std::vector<std::string> jsonKeys (const juce::var& report)
+{
+    std::vector<std::string> keys;
+    if (auto* object = report.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            keys.push_back (property.name.toString().toStdString());
+    return keys;
 }

@@ -110,7 +110,7 @@ std::vector<Case> cases()
           } },
         { "input 2.5 samples late", lateSine (2.5), mapSamples (tone, tanh2), Verdict::poor, Kind::lag, "set Y Lag to 2.5", {},
           [] (const MeasurementReport& r) { EXPECT_NEAR (r.lag, -2.5, 0.01); } },
-        { "1000 Hz at 48 kHz", tone1000, mapSamples (tone1000, tanh2), Verdict::poor, Kind::fewLevels, "Try 997 Hz",
+        { "1000 Hz at 48 kHz", tone1000, mapSamples (tone1000, tanh2), Verdict::poor, Kind::fewLevels, "try 997 Hz",
           MeasurementContext { rate },
           [] (const MeasurementReport& r)
           {
@@ -120,7 +120,7 @@ std::vector<Case> cases()
               EXPECT_DOUBLE_EQ (r.suggestedFrequency, 997.0);
               EXPECT_NE (r.reason.find ("repeats every 48 samples"), std::string::npos) << r.reason;
           } },
-        { "X clipped", clippedTone, mapSamples (clippedTone, tanh2), Verdict::poor, Kind::inputClipped, "clips", {},
+        { "X clipped", clippedTone, mapSamples (clippedTone, tanh2), Verdict::poor, Kind::inputClipped, "clips at full scale", {},
           [] (const MeasurementReport& r)
           {
               EXPECT_GT (r.clippedRunsX, 1000); // every peak of the tone

@@ -1,6 +1,7 @@
 #include "FitPipeline.h"
 
 #include "CurvePicture.h"
+#include "ReportOutput.h"
 
 #include "estimation/CaptureAlignment.h"
 #include "estimation/EstimationGrid.h"
@@ -132,6 +133,7 @@ FitOutputs parseFitOutputs (const Options& options)
     take ("--raw-out", o.rawTable);
     take ("--csv", o.csv);
     take ("--png", o.picture);
+    take ("--report", o.report);
     if (const auto a = options.get ("--artist"))
         o.artist = juce::String::fromUTF8 (a->c_str());
     return o;
@@ -162,7 +164,11 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
     if (silent (aligned.y))
         throw Failure ("no signal on Y: the samples used from " + source.yName + " are all silent");
 
-    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm);
+    MeasurementContext context;
+    context.sampleRate = source.sampleRate;
+    context.latencyX = latencyX;
+    context.latencyY = latencyY;
+    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm, context);
     if (! estimate.valid)
         throw Failure ("no transfer function could be fitted to this recording");
 
@@ -191,8 +197,10 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
             notes << juce::String::fromUTF8 ("  \xc2\xb7  ");
         notes << algorithmName (choices.algorithm) << ", smoothing " << choices.smoothing << ", "
               << (int) aligned.x.size() << " sample pairs";
-        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes));
+        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes, estimate.report));
     }
+    if (outputs.report)
+        files.emplace_back (*outputs.report, reportJson (estimate.report));
     writeFilesAtomically (files);
     return estimate;
 }
