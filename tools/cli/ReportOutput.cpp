@@ -1,29 +1,13 @@
 #include "ReportOutput.h"
 
-#include <juce_core/juce_core.h>
+#include "FitPipeline.h"
 
-#include <cstdio>
+#include <juce_core/juce_core.h>
 
 namespace cli
 {
 namespace
 {
-// A figure to the decimals it means something at, so the file reads as the terminal does.
-std::string number (double value, int decimals)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value + 0.0);
-    std::string s (text);
-    if (s.find ('.') != std::string::npos)
-    {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
-}
-
 std::string quoted (const std::string& text)
 {
     return "\"" + juce::JSON::escapeString (juce::String::fromUTF8 (text.c_str())).toStdString() + "\"";
@@ -41,7 +25,8 @@ public:
         return *this;
     }
     JsonObject& text (const char* key, const std::string& value) { return add (key, quoted (value)); }
-    JsonObject& figure (const char* key, double value, int decimals) { return add (key, number (value, decimals)); }
+    // Figures to the decimals they mean something at, so the file reads as the terminal does.
+    JsonObject& figure (const char* key, double value, int decimals) { return add (key, formatNumber (value, decimals)); }
     JsonObject& count (const char* key, int value) { return add (key, std::to_string (value)); }
     JsonObject& flag (const char* key, bool value) { return add (key, value ? "true" : "false"); }
 
@@ -60,7 +45,7 @@ std::string reportText (const MeasurementReport& report)
     for (std::size_t i = 1; i < report.findings.size(); ++i)
         text += "Also:         " + report.findings[i].text + "\n";
     if (report.lagFound)
-        text += "To compensate the lag: --latency " + number (report.cancelLatencyX - report.cancelLatencyY, 2) + "\n";
+        text += "To compensate the lag: --latency " + formatNumber (report.cancelLatencyX - report.cancelLatencyY, 2) + "\n";
     return text;
 }
 
