@@ -245,15 +245,10 @@ std::string format (const char* pattern, double value)
     return text;
 }
 
-// A sample count without trailing zeros: "2.5", "3", "-0.25".
+// Sample counts in the report's texts: "2.5", "3", "0.33".
 std::string samples (double v)
 {
-    auto s = format ("%.2f", v);
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
+    return reportNumber (v, 2);
 }
 
 std::string hertz (double v)
@@ -546,6 +541,19 @@ MeasurementReport computeMeasurementReport (const std::vector<double>& x,
     findLag (x, y, window, context, r);
     judge (r, context, window.coarse);
     return r;
+}
+
+std::string reportNumber (double value, int decimals)
+{
+    auto s = format (("%." + std::to_string (decimals) + "f").c_str(), value);
+    if (s.find ('.') != std::string::npos)
+    {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
 }
 
 const char* verdictName (Verdict verdict)

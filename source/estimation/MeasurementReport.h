@@ -122,6 +122,10 @@ MeasurementReport computeMeasurementReport (const std::vector<double>& x,
                                             const SignalLevels& levels,
                                             const MeasurementContext& context);
 
+// A figure as the report writes it: at most `decimals` decimals, no trailing zeros ("2.5",
+// "3", "-0.125").
+std::string reportNumber (double value, int decimals);
+
 // "good", "check", "poor".
 const char* verdictName (Verdict verdict);
 

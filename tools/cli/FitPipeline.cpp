@@ -101,25 +101,10 @@ double findLatency (const std::vector<double>& x, const std::vector<double>& y, 
     return found.delay;
 }
 
-std::string formatNumber (double value, int decimals)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-    std::string s (text);
-    if (s.find ('.') != std::string::npos)
-    {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
-}
-
 std::string formatSamples (double samples)
 {
     // Three decimals at most (the estimate is finer than any use of it).
-    return formatNumber (samples, 3);
+    return reportNumber (samples, 3);
 }
 
 FitOutputs parseFitOutputs (const Options& options)

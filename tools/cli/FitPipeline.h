@@ -38,9 +38,6 @@ std::optional<LatencyOption> parseLatencyOption (const Options& options, double 
 // Failure when the signals give none.
 double findLatency (const std::vector<double>& x, const std::vector<double>& y, int maxLag = 1024);
 
-// A number with at most `decimals` decimals and no trailing zeros: "5", "2.5", "-0.125".
-std::string formatNumber (double value, int decimals);
-
 // A sample count for people: "5", "2.5", "-0.125".
 std::string formatSamples (double samples);
 

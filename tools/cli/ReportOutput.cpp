@@ -1,7 +1,5 @@
 #include "ReportOutput.h"
 
-#include "FitPipeline.h"
-
 #include <juce_core/juce_core.h>
 
 namespace cli
@@ -26,7 +24,7 @@ public:
     }
     JsonObject& text (const char* key, const std::string& value) { return add (key, quoted (value)); }
     // Figures to the decimals they mean something at, so the file reads as the terminal does.
-    JsonObject& figure (const char* key, double value, int decimals) { return add (key, formatNumber (value, decimals)); }
+    JsonObject& figure (const char* key, double value, int decimals) { return add (key, reportNumber (value, decimals)); }
     JsonObject& count (const char* key, int value) { return add (key, std::to_string (value)); }
     JsonObject& flag (const char* key, bool value) { return add (key, value ? "true" : "false"); }
 
@@ -45,7 +43,7 @@ std::string reportText (const MeasurementReport& report)
     for (std::size_t i = 1; i < report.findings.size(); ++i)
         text += "Also:         " + report.findings[i].text + "\n";
     if (report.lagFound)
-        text += "To compensate the lag: --latency " + formatNumber (report.cancelLatencyX - report.cancelLatencyY, 2) + "\n";
+        text += "To compensate the lag: --latency " + reportNumber (report.cancelLatencyX - report.cancelLatencyY, 2) + "\n";
     return text;
 }
 
