@@ -3,6 +3,7 @@
 #include "editor/ArtistNameDialog.h"
 #include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
+#include "estimation/EstimationGrid.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
@@ -24,7 +25,7 @@
 
 namespace
 {
-    const char* const logoHelpText = "Veltrane Tarnwell Probe v1.1.1";
+    const juce::String logoHelpText = juce::String ("Veltrane Tarnwell Probe v") + update::currentPluginVersion;
 
     // Width of one line of text as the strip measures it: glyph bounds, rounded up.
     int measureTextWidth (const juce::Font& font, const juce::String& text)
@@ -225,14 +226,15 @@ void PluginProcessorEditor::createTopPanel()
         const char* widthSample;
         const char* help;
     };
+    using namespace ParameterChoices;
     ComboEntry combos[] = {
-        { algorithmCombo, "Algo", { "ODR", "Mean" }, "Mean",
+        { algorithmCombo, "Algo", labels (captureAlgorithms), "Mean",
           "Algorithm used to estimate the transfer function from captured samples." },
-        { captureLengthCombo, "Size", { "16k", "32k", "64k", "128k" }, "128k",
+        { captureLengthCombo, "Size", labels (captureLengths), "128k",
           "Number of samples used to fit the curve. More samples takes longer to capture but considers more context." },
-        { modeCombo, "Mode", { "tfunc", "time" }, "tfunc",
+        { modeCombo, "Mode", labels (visualizationModes), "tfunc",
           "tfunc: X vs Y transfer function plot. time: time-domain scope of both inputs." },
-        { timeWindowCombo, "Size", { "500", "1k", "2k", "4k", "8k" }, "500",
+        { timeWindowCombo, "Size", labels (timeWindows), "500",
           "Time-domain window length in samples (only used in time mode)." },
     };
 
@@ -303,21 +305,26 @@ void PluginProcessorEditor::wireCallbacks()
     };
 
     auto& state = processor.parameters;
-    auto attachSlider = [this, &state] (const char* id, juce::Slider* slider)
+    const auto& handles = processor.parameterHandles;
+    auto attachSlider = [this, &state] (const ParameterHandles::Handle& handle, juce::Slider& slider)
     {
-        if (slider != nullptr && state.getParameter (id) != nullptr)
-            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (
-                *state.getParameter (id), *slider, state.undoManager));
+        sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (handle.parameter, slider,
+                                                                                        state.undoManager));
     };
-    attachSlider (ParameterIds::scaleX, &scaleControls->getKnobX());
-    attachSlider (ParameterIds::scaleY, &scaleControls->getKnobY());
-    attachSlider (ParameterIds::latencyX, xLagBox.get());
-    attachSlider (ParameterIds::latencyY, yLagBox.get());
+    attachSlider (handles.scaleX, scaleControls->getKnobX());
+    attachSlider (handles.scaleY, scaleControls->getKnobY());
+    attachSlider (handles.latencyX, *xLagBox);
+    attachSlider (handles.latencyY, *yLagBox);
 
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureAlgorithm, *algorithmCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureLength, *captureLengthCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::visualizationMode, *modeCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::timeWindow, *timeWindowCombo));
+    auto attachCombo = [this, &state] (const ParameterHandles::Handle& handle, ui_core::InlineComboBox& combo)
+    {
+        comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (handle.parameter, combo,
+                                                                                          state.undoManager));
+    };
+    attachCombo (handles.captureAlgorithm, *algorithmCombo);
+    attachCombo (handles.captureLength, *captureLengthCombo);
+    attachCombo (handles.visualizationMode, *modeCombo);
+    attachCombo (handles.timeWindow, *timeWindowCombo);
 
     for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
         state.addParameterListener (id, this);
@@ -329,7 +336,7 @@ void PluginProcessorEditor::wireCallbacks()
     };
 
     auto& smoothingKnob = smoothingControls->getKnob();
-    attachSlider (ParameterIds::smoothing, &smoothingKnob);
+    attachSlider (handles.smoothing, smoothingKnob);
     smoothingKnob.onValueChange = [this]
     {
         if (frozen.load())
@@ -552,14 +559,7 @@ void PluginProcessorEditor::updateFreezeState()
 void PluginProcessorEditor::updateTimeWindowEnabled()
 {
     if (timeWindowCombo != nullptr)
-        timeWindowCombo->setEnabled (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1);
-}
-
-float PluginProcessorEditor::readRaw (const char* id, float fallback) const
-{
-    if (auto* raw = processor.parameters.getRawParameterValue (id))
-        return raw->load();
-    return fallback;
+        timeWindowCombo->setEnabled (processor.parameterHandles.isTimeMode());
 }
 
 void PluginProcessorEditor::timerCallback()
@@ -578,7 +578,7 @@ void PluginProcessorEditor::timerCallback()
     }
 
     const bool show = ! (processor.sidechainConnected.load() || frozen.load()
-                         || (int) readRaw (ParameterIds::visualizationMode, 0.0f) == 1);
+                         || processor.parameterHandles.isTimeMode());
     if (warningOverlay != nullptr && warningOverlay->isVisible() != show)
     {
         warningOverlay->setVisible (show);
@@ -600,7 +600,7 @@ void PluginProcessorEditor::timerCallback()
         smoothingDirty = false;
         if (processor.hasRawTable && ! processor.lastRawTable.empty())
             processor.writeSmoothedBinsToTransferFunction (
-                finalizeTable (processor.lastRawTable, (int) readRaw (ParameterIds::smoothing, 50.0f)));
+                finalizeTable (processor.lastRawTable, (int) processor.parameterHandles.smoothing.get()));
     }
 
     if (visualizer != nullptr && ! frozen.load())
@@ -610,7 +610,7 @@ void PluginProcessorEditor::timerCallback()
         liveY.assign ((size_t) n, 0.0);
         processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
 
-        if (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1)
+        if (processor.parameterHandles.isTimeMode())
             feedTimeScope();
         else
             feedTransferPlot();
@@ -657,9 +657,9 @@ namespace
 void PluginProcessorEditor::feedTransferPlot()
 {
     const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
+    const LiveAlignment a (processor.parameterHandles.latencyX.get(), processor.parameterHandles.latencyY.get());
+    const double gainX = gainFromDecibels (processor.parameterHandles.scaleX.get());
+    const double gainY = gainFromDecibels (processor.parameterHandles.scaleY.get());
 
     constexpr int count = 2048;
     std::vector<std::pair<double, double>> points;
@@ -677,11 +677,11 @@ void PluginProcessorEditor::feedTransferPlot()
 void PluginProcessorEditor::feedTimeScope()
 {
     const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
+    const LiveAlignment a (processor.parameterHandles.latencyX.get(), processor.parameterHandles.latencyY.get());
+    const double gainX = gainFromDecibels (processor.parameterHandles.scaleX.get());
+    const double gainY = gainFromDecibels (processor.parameterHandles.scaleY.get());
 
-    const int W = ParameterChoices::timeWindow (processor.parameters);
+    const int W = processor.parameterHandles.timeWindowSamples();
     const int D = N - a.H;
     const int n = juce::jmin (W, juce::jmax (D - 1, 2));
 
@@ -710,13 +710,9 @@ void PluginProcessorEditor::feedTimeScope()
 
 void PluginProcessorEditor::pushTransferFunctionToVisualizer()
 {
-    const int size = processor.tableSize;
-    std::vector<std::pair<double, double>> points ((size_t) size);
-    for (int i = 0; i < size; ++i)
-    {
-        const double x = processor.tableMinX + (processor.tableMaxX - processor.tableMinX) * i / (size - 1);
-        points[(size_t) i] = { x, processor.transferFunction[(size_t) i].load() };
-    }
+    std::vector<std::pair<double, double>> points ((size_t) estimation::tableSize);
+    for (int i = 0; i < estimation::tableSize; ++i)
+        points[(size_t) i] = { estimation::gridX (i), processor.transferFunction[(size_t) i].load() };
     visualizer->setPoints (points);
 }
 

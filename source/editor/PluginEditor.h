@@ -148,7 +148,6 @@ private:
     template <typename Display>
     void installHooks (Display&, juce::Component& panel, std::function<bool()> knobHeld);
     void restyleThemeOverlay();
-    float readRaw (const char* id, float fallback) const;
 
     // Reused by every live tick so the 20 Hz feed does not allocate 2 MiB each time.
     std::vector<double> liveX, liveY;

@@ -39,9 +39,9 @@ double dbfs (double peak)
 }
 
 // Position of x on the grid in entries (0 .. 16383), x clamped to [-1, 1].
-double gridPosition (double x)
+double clampedGridPosition (double x)
 {
-    return (std::min (std::max (x, -1.0), 1.0) + 1.0) * (0.5 * (estimation::tableSize - 1));
+    return estimation::gridPosition (std::min (std::max (x, -1.0), 1.0));
 }
 
 // The residual averaged per region of x, rising and falling x apart; the largest gap.
@@ -111,7 +111,7 @@ Residuals residualsAgainst (const std::vector<double>& x, const std::vector<doub
     double error = 0.0, signal = 0.0;
     for (std::size_t i = 0; i < n; ++i)
     {
-        const double p = gridPosition (x[i]);
+        const double p = clampedGridPosition (x[i]);
         const int cell = static_cast<int> (p);
         visited[static_cast<std::size_t> (cell)] = 1;
         const double r = y[i] - curve (p, cell);
@@ -146,7 +146,7 @@ Residuals coarseResiduals (const std::vector<double>& x, const std::vector<doubl
     std::vector<int64_t> count (coarseBins, 0);
     for (std::size_t i = 0; i < x.size(); ++i)
     {
-        const auto b = static_cast<std::size_t> (static_cast<int> (gridPosition (x[i])) / cellsPerBin);
+        const auto b = static_cast<std::size_t> (static_cast<int> (clampedGridPosition (x[i])) / cellsPerBin);
         sx[b] += x[i];
         sy[b] += y[i];
         ++count[b];

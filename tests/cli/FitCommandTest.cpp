@@ -38,30 +38,10 @@ protected:
 
     std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
 
-    // Writes channels of equal length; bits 32 means 32-bit float.
     std::string writeAudio (const char* name, const std::vector<std::vector<double>>& channels, int bits = 32,
                             double rate = 48000.0, bool aiff = false)
     {
-        const auto file = dir.getChildFile (name);
-        std::unique_ptr<juce::AudioFormat> format;
-        if (aiff)
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-        auto stream = file.createOutputStream();
-        EXPECT_NE (stream, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels.size()), bits, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        stream.release(); // the writer owns it now
-
-        const int n = static_cast<int> (channels[0].size());
-        juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), n);
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (static_cast<int> (c), i, static_cast<float> (channels[c][static_cast<std::size_t> (i)]));
-        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, n));
-        return file.getFullPathName().toStdString();
+        return writeAudioFile (dir.getChildFile (name), channels, bits, rate, aiff);
     }
 
     juce::File dir;
@@ -263,14 +243,7 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
     const auto textFile = path ("notes.wav");
     const auto out = path ("out.csv");
 
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-        int code;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ErrorCase> cases {
         { "missing file", { "--input", path ("nothing.wav"), "--out", out }, 1, "no such file" },
         { "folder", { "--input", dir.getFullPathName().toStdString(), "--out", out }, 1, "folder" },
         { "not audio", { "--input", textFile, "--out", out }, 1, "not a WAV or AIFF" },
@@ -303,18 +276,7 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "same outputs", { "--input", stereo, "--out", out, "--raw-out", out }, 2, "same file" },
         { "no such folder", { "--input", stereo, "--out", path ("missing/out.csv"), "--raw-out", path ("raw.csv") }, 1, "no such folder" },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto r = runFit (c.args);
-        EXPECT_EQ (r.code, c.code);
-        EXPECT_TRUE (r.out.empty());
-        EXPECT_EQ (r.err.rfind ("tarnwell-probe fit: ", 0), 0u) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
-        EXPECT_FALSE (juce::File (out).exists());
-        EXPECT_FALSE (juce::File (path ("raw.csv")).exists());
-    }
+    expectOneLineErrors ("fit", runFitCommand, cases, { out, path ("raw.csv") });
 
     // A failing run leaves an existing output file as it was, and leaves no temporary files.
     juce::File (out).replaceWithText ("previous");

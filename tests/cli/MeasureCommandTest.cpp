@@ -153,14 +153,7 @@ TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
     ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in either"));
     const auto out = path ("out.csv");
 
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-        int code;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ErrorCase> cases {
         { "missing bundle", { "--plugin", path ("Nothing.vst3"), "--csv", out }, 1, "no such plug-in" },
         { "a file posing as a bundle", { "--plugin", path ("Fake.vst3"), "--csv", out }, 1, "no VST3 plug-in could be loaded" },
         { "not a .vst3", { "--plugin", path ("notes.txt"), "--csv", out }, 1, "is not a VST3 plug-in" },
@@ -171,15 +164,5 @@ TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "no output", { "--plugin", device }, 2, "nothing to write" },
         { "no plug-in", { "--csv", out }, 2, "no plug-in given" },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto r = runMeasure (c.args);
-        EXPECT_EQ (r.code, c.code);
-        EXPECT_TRUE (r.out.empty()) << r.out;
-        EXPECT_EQ (r.err.rfind ("tarnwell-probe measure: ", 0), 0u) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
-        EXPECT_FALSE (juce::File (out).exists());
-    }
+    expectOneLineErrors ("measure", runMeasureCommand, cases, { out });
 }

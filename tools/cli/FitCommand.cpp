@@ -128,14 +128,8 @@ std::string fileName (const juce::File& f)
 
 int runFitCommand (cli::Invocation& invocation)
 {
-    for (const auto& a : invocation.args)
-    {
-        if (a == "--help" || a == "-h")
-        {
-            invocation.out << fitHelp;
-            return 0;
-        }
-    }
+    if (cli::printHelpIfAsked (invocation, fitHelp))
+        return 0;
 
     const cli::Options options (invocation.args,
                                 { { "--input" }, { "--x" }, { "--y" }, { "--algorithm" }, { "--smoothing" }, { "--length" },

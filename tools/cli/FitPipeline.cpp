@@ -8,6 +8,7 @@
 #include "estimation/LatencyEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,17 +62,21 @@ FitChoices parseFitChoices (const Options& options)
 
     if (const auto l = options.get ("--length"))
     {
+        // The plug-in's capture lengths, by label or by sample count.
+        const auto& lengths = ParameterChoices::captureLengths;
         const auto v = lowerCase (*l);
-        if (v == "16k" || v == "16384")
-            c.length = 16384;
-        else if (v == "32k" || v == "32768")
-            c.length = 32768;
-        else if (v == "64k" || v == "65536")
-            c.length = 65536;
-        else if (v == "128k" || v == "131072")
-            c.length = 131072;
-        else
-            throw usageError ("option --length: '" + *l + "' is not 16k, 32k, 64k or 128k");
+        const auto found = std::find_if (lengths.begin(), lengths.end(), [&v] (const auto& choice)
+        {
+            return v == lowerCase (choice.label) || v == std::to_string (choice.samples);
+        });
+        if (found == lengths.end())
+        {
+            std::string names;
+            for (size_t i = 0; i < lengths.size(); ++i)
+                names += std::string (i == 0 ? "" : i + 1 == lengths.size() ? " or " : ", ") + lengths[i].label;
+            throw usageError ("option --length: '" + *l + "' is not " + names);
+        }
+        c.length = (std::size_t) found->samples;
     }
     return c;
 }
@@ -143,6 +148,53 @@ std::string tableCsv (const std::vector<double>& table)
         text.append (line, static_cast<std::size_t> (n));
     }
     return text;
+}
+
+std::vector<double> readTableCsv (const juce::File& file)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (name + ": no such file");
+    // A table is about 700 kB as text; anything far larger is not one.
+    if (file.getSize() > 16 * 1024 * 1024)
+        throw Failure (name + ": not a table (too large)");
+
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    std::vector<double> table;
+    table.reserve ((std::size_t) estimation::tableSize);
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = lines[i].trim();
+        if (line.isEmpty())
+            continue;
+        const std::string where = name + " line " + std::to_string (i + 1);
+        const auto k = (int) table.size();
+        if (k == estimation::tableSize)
+            throw Failure (where + ": more than " + std::to_string (estimation::tableSize) + " rows");
+
+        const auto comma = line.indexOfChar (',');
+        double x = 0.0, y = 0.0;
+        try
+        {
+            if (comma < 0)
+                throw Failure ("no comma");
+            x = parseNumber ("x", line.substring (0, comma).trim().toStdString());
+            y = parseNumber ("y", line.substring (comma + 1).trim().toStdString());
+        }
+        catch (const Failure&)
+        {
+            throw Failure (where + ": not \"x,y\" with two finite numbers");
+        }
+        // Nine significant digits (inspect --csv) still place every row on its grid point.
+        if (std::abs (x - estimation::gridX (k)) > 0.25 * estimation::gridSpacing)
+            throw Failure (where + ": x = " + line.substring (0, comma).toStdString() + " is not grid point "
+                           + std::to_string (k) + " of " + std::to_string (estimation::tableSize) + " from -1 to 1");
+        table.push_back (y);
+    }
+    if ((int) table.size() != estimation::tableSize)
+        throw Failure (name + ": " + std::to_string (table.size()) + " rows; a table has "
+                       + std::to_string (estimation::tableSize));
+    return table;
 }
 
 TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::vector<double>& y,

@@ -77,5 +77,9 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
 // 16384 lines "x,y" at full precision.
 std::string tableCsv (const std::vector<double>& table);
 
+// Reads what tableCsv (or inspect --csv) wrote: 16384 lines "x,y", x on the grid, y finite.
+// Anything else is a Failure naming the file and the line.
+std::vector<double> readTableCsv (const juce::File& file);
+
 std::string lowerCase (std::string text);
 } // namespace cli

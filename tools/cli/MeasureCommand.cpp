@@ -376,14 +376,8 @@ void checkOutput (const std::vector<double>& y, std::size_t from, const std::str
 
 int runMeasureCommand (cli::Invocation& invocation)
 {
-    for (const auto& a : invocation.args)
-    {
-        if (a == "--help" || a == "-h")
-        {
-            invocation.out << measureHelp;
-            return 0;
-        }
-    }
+    if (cli::printHelpIfAsked (invocation, measureHelp))
+        return 0;
 
     const cli::Options options (invocation.args,
                                 { { "--plugin" }, { "--param", true, true }, { "--list-params", false }, { "--signal" },
