@@ -115,7 +115,5 @@ private:
     MeasurementReport fitReport;
     MeasurementContext fitContext;
 
-public:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };
