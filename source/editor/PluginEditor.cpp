@@ -308,6 +308,7 @@ void PluginProcessorEditor::wireCallbacks()
 
     artistNamePrompt.onContinueToSave = [this] { runSaveDialog(); };
 
+    statusLine->getActionButton().setTooltip ("Set the lag that cancels the measured delay, and fit again.");
     statusLine->onAction = [this] { applyLagFinding(); };
     statusLine->onHoverChanged = [this] (bool over)
     {

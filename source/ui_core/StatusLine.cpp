@@ -19,8 +19,10 @@ namespace ui_core
             if (onAction)
                 onAction();
         };
-        // The line hears the pointer leave through its action too.
+        // The line hears the pointer leave through its action too; the action leaves the
+        // keyboard focus where it was.
         actionButton.addMouseListener (this, false);
+        actionButton.setWantsKeyboardFocus (false);
         addChildComponent (actionButton);
     }
 
