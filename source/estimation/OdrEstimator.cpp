@@ -15,27 +15,29 @@ namespace
 {
 // The window sums are assembled from moment sums of the sorted samples instead of visiting
 // every sample of every window. The grid cells (samples between x_j and x_j+1) are grouped in
-// blocks of 128; within a block every cell keeps running sums (from the block's start and
-// from its end) of a·e^q and a·y·e^q, e being the sample's distance from the block centre in
-// units of the bandwidth. e stays small (|e| < 0.16 at b = 0.05), and a piece of a block is
-// always a whole block, a prefix or a suffix, so nothing is ever subtracted. The tricube
-// weight of a window centred d bandwidths away is a polynomial in e whose coefficients depend
-// only on the offset between block centre and window centre in cells. Cells reaching beyond
-// 0.995 b (where the weight is tiny and cancellation would cost precision) and samples
-// outside the grid are summed one by one, exactly as the plain definition does; that also
-// decides exactly which samples the 1e-10 weight floor excludes.
+// blocks of 128; every block keeps running sums (from its start and from its end) of a·e^q
+// and a·y·e^q, e being the sample's distance from the block centre in units of the
+// bandwidth. e stays small (|e| < 0.16 at b = 0.05), and a piece of a block is always a whole
+// block, a prefix or a suffix, so nothing is ever subtracted. The tricube weight of a window
+// centred δ bandwidths away is a polynomial in e whose coefficients (its Taylor coefficients
+// at δ) depend only on the offset between block centre and window centre in cells; the sums
+// weighted by t and t² (t = δ + e) follow from the same coefficients applied to the moments
+// one and two powers up. Cells reaching so far out that a sample's weight could come near
+// the 1e-10 floor, and samples outside the grid, are summed one by one, exactly as the plain
+// definition does; that decides exactly which samples the floor excludes.
+//
+// Entries are visited block by block: a block adds its pieces to runs of consecutive
+// entries, each run sharing one kind of piece, and both coefficients and running sums are
+// stored entry-contiguous, so the inner loops are plain element-wise arithmetic over entries.
 constexpr int blockCells = 128;
 constexpr int blockCount = tableSize / blockCells;
 constexpr int slotsPerBlock = blockCells + 1;
 // Weight·t² reaches degree 11 in e: twelve moments of a and of a·y (the last one of a·y is
-// not needed but keeps the rows even), and twelve coefficients for each of W, W·t, W·t²
-// (zero-padded), so every piece is a handful of equal-length element-wise products.
+// not needed but keeps the rows even). The weight itself has degree 9: ten coefficients.
 constexpr int order = 12;
-constexpr int momentsX = order; // Σ a·e^q
-constexpr int momentCount = 2 * order; // then Σ a·y·e^q
-constexpr int coefW = 10, coefWt = 11, coefWtt = 12;
-constexpr int coefCount = 3 * order;
-constexpr double coreReach = 0.995;
+constexpr int momentsX = order; // Σ a·e^q, then Σ a·y·e^q
+constexpr int momentCount = 2 * order;
+constexpr int weightTerms = 10;
 constexpr double weightFloor = 1e-10;
 
 static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
@@ -66,121 +68,215 @@ double clampBandwidth (double b)
     return std::min (b, 0.5);
 }
 
-// Polynomial coefficients (in e) of W(δ + e), W·t and W·t² with t = δ + e, for every offset
-// m = block centre cell - entry; W = (1 - t³)³ on the right of the centre, (1 + t³)³ on the
-// left. 1 ∓ δ³ is factored so that it keeps its precision where the weight is small.
-struct CoefficientTable
+inline double tricube (double u) noexcept
 {
-    int minOffset = 0;
-    std::vector<double> right, left;
-
-    const double* get (bool rightSide, int offset) const noexcept
-    {
-        const auto row = static_cast<std::size_t> (offset - minOffset) * coefCount;
-        return (rightSide ? right.data() : left.data()) + row;
-    }
-};
-
-CoefficientTable buildCoefficients (double bandwidth, int minOffset, int maxOffset)
-{
-    CoefficientTable table;
-    table.minOffset = minOffset;
-    const auto rows = static_cast<std::size_t> (maxOffset - minOffset + 1);
-    table.right.resize (rows * coefCount);
-    table.left.resize (rows * coefCount);
-
-    for (int m = minOffset; m <= maxOffset; ++m)
-    {
-        const long double d = (2.0L * static_cast<long double> (m) / static_cast<long double> (tableSize - 1))
-                              / static_cast<long double> (bandwidth);
-        for (int side = 0; side < 2; ++side)
-        {
-            const bool rightSide = side == 0;
-            long double a[4];
-            if (rightSide)
-            {
-                a[0] = (1.0L - d) * (1.0L + d + d * d);
-                a[1] = -3.0L * d * d;
-                a[2] = -3.0L * d;
-                a[3] = -1.0L;
-            }
-            else
-            {
-                a[0] = (1.0L + d) * (1.0L - d + d * d);
-                a[1] = 3.0L * d * d;
-                a[2] = 3.0L * d;
-                a[3] = 1.0L;
-            }
-
-            long double sq[7] = {};
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    sq[i + j] += a[i] * a[j];
-
-            long double w[coefW] = {};
-            for (int i = 0; i < 7; ++i)
-                for (int j = 0; j < 4; ++j)
-                    w[i + j] += sq[i] * a[j];
-
-            long double wt[coefWt] = {};
-            for (int q = 0; q < coefWt; ++q)
-                wt[q] = (q < coefW ? d * w[q] : 0.0L) + (q > 0 ? w[q - 1] : 0.0L);
-
-            long double wtt[coefWtt] = {};
-            for (int q = 0; q < coefWtt; ++q)
-                wtt[q] = (q < coefWt ? d * wt[q] : 0.0L) + (q > 0 ? wt[q - 1] : 0.0L);
-
-            double* out = (rightSide ? table.right.data() : table.left.data())
-                          + static_cast<std::size_t> (m - minOffset) * coefCount;
-            for (int q = 0; q < order; ++q)
-            {
-                out[q] = q < coefW ? static_cast<double> (w[q]) : 0.0;
-                out[order + q] = q < coefWt ? static_cast<double> (wt[q]) : 0.0;
-                out[2 * order + q] = static_cast<double> (wtt[q]);
-            }
-        }
-    }
-    return table;
+    const double v = 1.0 - u * u * u;
+    return v * v * v;
 }
 
-// Per-power partial sums of one window; summed over the powers once all pieces are in.
-struct PieceAccumulator
+// How far from an entry its samples are summed from moments, in cells on either side. Block
+// pieces reach as far as 0.995·b: nearer the window's edge the weight is so small that a
+// block's expansion about its centre would lose its relative precision. The next two cells,
+// each expanded about its own grid point, follow when every sample there still keeps a
+// weight well above the floor, factor included (pair). Samples beyond are summed one by one;
+// so is everything when the window is narrower than a block or the factors vanish.
+struct Reach
 {
-    double w[order], wy[order], wt[order], wty[order], wtt[order];
+    int blocks = 0;
+    bool pair = false;
 
-    void clear() noexcept
+    int core() const noexcept { return blocks + (pair ? 2 : 0); }
+};
+
+Reach coreReach (double bandwidth, double minFactor)
+{
+    Reach reach;
+    if (! (minFactor > 0.0) || ! (bandwidth > 0.0))
+        return reach;
+    auto safe = [&] (int cells) {
+        return tricube (static_cast<double> (cells) * gridSpacing / bandwidth) * minFactor > 4.0 * weightFloor;
+    };
+    constexpr double blockReach = 0.995;
+    int blocks = static_cast<int> (std::min (std::floor (blockReach * bandwidth / gridSpacing), static_cast<double> (tableSize)));
+    while (blocks > 0 && ! (static_cast<double> (blocks) * gridSpacing <= blockReach * bandwidth && safe (blocks)))
+        --blocks;
+    if (blocks < blockCells)
+        return reach;
+    reach.blocks = blocks;
+    reach.pair = blocks + 2 <= tableSize && safe (blocks + 2);
+    return reach;
+}
+
+// Taylor coefficients in e of W(δ + e) for the windows on one side of a block centre, one
+// column per entry offset k - c (c the block's centre cell), stored [term][column]; W is
+// (1 - t³)³ to the right of the window centre and (1 + t³)³ to its left. 1 ∓ δ³ is factored
+// so that it keeps its precision where the weight is small.
+struct SideCoefficients
+{
+    int firstOffset = 0; // k - c of column 0
+    int columns = 0;
+    std::vector<double> coef;  // weightTerms × columns
+    std::vector<double> delta; // δ = (x_c - x_k) / b per column
+};
+
+SideCoefficients buildSideCoefficients (bool rightSide, double bandwidth, int firstOffset, int lastOffset)
+{
+    SideCoefficients side;
+    side.firstOffset = firstOffset;
+    side.columns = lastOffset - firstOffset + 1;
+    const auto columns = static_cast<std::size_t> (side.columns);
+    side.coef.assign (weightTerms * columns, 0.0);
+    side.delta.assign (columns, 0.0);
+
+    for (std::size_t col = 0; col < columns; ++col)
     {
-        for (int q = 0; q < order; ++q)
-            w[q] = wy[q] = wt[q] = wty[q] = wtt[q] = 0.0;
+        const int m = -(firstOffset + static_cast<int> (col)); // c - k
+        const long double d = (2.0L * static_cast<long double> (m) / static_cast<long double> (tableSize - 1))
+                              / static_cast<long double> (bandwidth);
+        long double a[4];
+        if (rightSide)
+        {
+            a[0] = (1.0L - d) * (1.0L + d + d * d);
+            a[1] = -3.0L * d * d;
+            a[2] = -3.0L * d;
+            a[3] = -1.0L;
+        }
+        else
+        {
+            a[0] = (1.0L + d) * (1.0L - d + d * d);
+            a[1] = 3.0L * d * d;
+            a[2] = 3.0L * d;
+            a[3] = 1.0L;
+        }
+
+        long double sq[7] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                sq[i + j] += a[i] * a[j];
+
+        long double w[weightTerms] = {};
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 4; ++j)
+                w[i + j] += sq[i] * a[j];
+
+        for (int q = 0; q < weightTerms; ++q)
+            side.coef[static_cast<std::size_t> (q) * columns + col] = static_cast<double> (w[q]);
+        side.delta[col] = static_cast<double> (d);
+    }
+    return side;
+}
+
+// Per-entry sums in separate arrays, so that runs of entries are contiguous.
+struct SumArrays
+{
+    std::vector<double> sw, swt, swtt, swy, swty, minX, maxX;
+    std::vector<int32_t> count;
+
+    void reset()
+    {
+        for (auto* v : { &sw, &swt, &swtt, &swy, &swty })
+            v->assign (static_cast<std::size_t> (tableSize), 0.0);
+        minX.assign (static_cast<std::size_t> (tableSize), 0.0);
+        maxX.assign (static_cast<std::size_t> (tableSize), 0.0);
+        count.assign (static_cast<std::size_t> (tableSize), 0);
     }
 
-    void add (const double* coef, const double* ex, const double* ey) noexcept
+    WindowSums at (std::size_t k) const
     {
-        const double* cw = coef;
-        const double* cwt = coef + order;
-        const double* cwtt = coef + 2 * order;
-        for (int q = 0; q < order; ++q)
-        {
-            w[q] += cw[q] * ex[q];
-            wy[q] += cw[q] * ey[q];
-            wt[q] += cwt[q] * ex[q];
-            wty[q] += cwt[q] * ey[q];
-            wtt[q] += cwtt[q] * ex[q];
-        }
-    }
-
-    void addTo (WindowSums& s) const noexcept
-    {
-        for (int q = 0; q < order; ++q)
-        {
-            s.sw += w[q];
-            s.swy += wy[q];
-            s.swt += wt[q];
-            s.swty += wty[q];
-            s.swtt += wtt[q];
-        }
+        WindowSums s;
+        s.sw = sw[k];
+        s.swt = swt[k];
+        s.swtt = swtt[k];
+        s.swy = swy[k];
+        s.swty = swty[k];
+        s.count = count[k];
+        s.minX = minX[k];
+        s.maxX = maxX[k];
+        return s;
     }
 };
+
+// Adds one piece to each of `count` consecutive entries. coef and delta point at the first
+// entry's column (coefficient rows coefStride apart), mom at its moments (rows momStride
+// apart); each advances by one column per entry when the entries differ in it and stays put
+// when they share it.
+template <bool perEntryCoefficients, bool perEntryMoments>
+void addPieces (int count,
+                const double* __restrict coef,
+                std::ptrdiff_t coefStride,
+                const double* __restrict delta,
+                const double* __restrict mom,
+                std::ptrdiff_t momStride,
+                double* __restrict sw,
+                double* __restrict swt,
+                double* __restrict swtt,
+                double* __restrict swy,
+                double* __restrict swty) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const std::ptrdiff_t ci = perEntryCoefficients ? i : 0;
+        const std::ptrdiff_t mi = perEntryMoments ? i : 0;
+        double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
+        for (int q = 0; q < weightTerms; ++q)
+        {
+            const double c = coef[q * coefStride + ci];
+            d0 += c * mom[q * momStride + mi];
+            d1 += c * mom[(q + 1) * momStride + mi];
+            d2 += c * mom[(q + 2) * momStride + mi];
+            e0 += c * mom[(momentsX + q) * momStride + mi];
+            e1 += c * mom[(momentsX + q + 1) * momStride + mi];
+        }
+        // Σ W·t = δ·Σ W + Σ W·e and Σ W·t² = δ²·Σ W + 2δ·Σ W·e + Σ W·e².
+        const double d = delta[ci];
+        sw[i] += d0;
+        swt[i] += d * d0 + d1;
+        swtt[i] += d * (d * d0 + 2.0 * d1) + d2;
+        swy[i] += e0;
+        swty[i] += d * e0 + e1;
+    }
+}
+
+// Adds one single-cell piece to each of `count` consecutive entries: all share one
+// coefficient column (coef[q·1]) and δ; the cells' moments (rows momStride apart) and
+// factors advance by one column per entry.
+inline void addEdgePieces (int count,
+                           const double* __restrict coef,
+                           double delta,
+                           const double* __restrict mom,
+                           std::ptrdiff_t momStride,
+                           const double* __restrict factors,
+                           double* __restrict sw,
+                           double* __restrict swt,
+                           double* __restrict swtt,
+                           double* __restrict swy,
+                           double* __restrict swty) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
+        for (int q = 0; q < weightTerms; ++q)
+        {
+            const double c = coef[q];
+            d0 += c * mom[q * momStride + i];
+            d1 += c * mom[(q + 1) * momStride + i];
+            d2 += c * mom[(q + 2) * momStride + i];
+            e0 += c * mom[(momentsX + q) * momStride + i];
+            e1 += c * mom[(momentsX + q + 1) * momStride + i];
+        }
+        const double a = factors[i];
+        d0 *= a;
+        d1 *= a;
+        d2 *= a;
+        e0 *= a;
+        e1 *= a;
+        sw[i] += d0;
+        swt[i] += delta * d0 + d1;
+        swtt[i] += delta * (delta * d0 + 2.0 * d1) + d2;
+        swy[i] += e0;
+        swty[i] += delta * e0 + e1;
+    }
+}
 } // namespace
 
 namespace
@@ -291,8 +387,6 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
 
 namespace
 {
-constexpr int slotCount = 2 * slotsPerBlock;
-
 // The entry at or below x whose slope weighs a sample in the refinement.
 inline int slopeEntry (double x) noexcept
 {
@@ -300,68 +394,122 @@ inline int slopeEntry (double x) noexcept
     return static_cast<int> (std::clamp (cell, 0.0, static_cast<double> (tableSize - 1)));
 }
 
+// Moments of a group of samples about their first sample (local) and that sample's x.
+struct AnchoredMoments
+{
+    double local[momentCount];
+    double anchor;
+};
+
+// Moments about another point, `shift` bandwidths below the anchor, written out[q·stride]:
+// Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
+void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptrdiff_t stride)
+{
+    double shiftPower[order];
+    shiftPower[0] = 1.0;
+    for (int q = 1; q < order; ++q)
+        shiftPower[q] = shiftPower[q - 1] * shift;
+
+    for (int q = 0; q < order; ++q)
+    {
+        double mx = 0.0, my = 0.0;
+        for (int rr = 0; rr <= q; ++rr)
+        {
+            const double f = binomial[q][rr] * shiftPower[q - rr];
+            mx += f * m.local[rr];
+            my += f * m.local[momentsX + rr];
+        }
+        out[q * stride] = mx;
+        out[(momentsX + q) * stride] = my;
+    }
+}
+
 // Computes the window sums of one sorted sample set, pass after pass, reusing its buffers.
 // The unweighted moments of every cell are taken once; a refinement pass, whose weights
 // depend only on each sample's slope entry, scales them per cell instead of revisiting every
 // sample. Samples whose slope entry is not their own cell (those sitting exactly on a grid
 // point can round either way) keep moments of their own.
+//
+// Every cell's moments are kept about two points: its block's centre (for the block pieces)
+// and its own grid point x_j (for the edge cells).
 class WindowSumEngine
 {
 public:
     WindowSumEngine (const SortedSamples& s, double bandwidth);
 
     // Arbitrary weight factors, one per sorted sample (empty: all 1).
-    std::vector<WindowSums> compute (const std::vector<double>& factors);
+    const SumArrays& compute (const std::vector<double>& factors);
 
     // Refinement weights: every sample takes the factor of its slope entry.
-    std::vector<WindowSums> computeWithEntryFactors (const std::vector<double>& entryFactors);
+    const SumArrays& computeWithEntryFactors (const std::vector<double>& entryFactors);
 
 private:
     struct OddGroup
     {
         int32_t cell, entry;
-        double moments[momentCount];
+        double centred[momentCount], atCell[momentCount];
     };
 
-    template <typename FactorOf, typename Accept>
-    void groupMoments (int cell, FactorOf&& factorOf, Accept&& accept, double* out) const;
+    struct Coefficients
+    {
+        int blocks = -1;
+        SideCoefficients right, left;
+        // The edge cells: right of entry k the cells k + blocks + m, left of it the cells
+        // k - blocks - 1 - m (m = 0, 1), each about its own grid point.
+        SideCoefficients edge[2][2]; // [right?][m]
+    };
 
-    // fillBlock (blk, cells) writes the moments of the block's cells (blockCells × momentCount).
-    template <typename FillBlock>
-    void buildSlots (FillBlock&& fillBlock);
+    bool usable() const noexcept;
+
+    template <typename FactorOf, typename Accept>
+    bool anchoredMoments (int cell, FactorOf&& factorOf, Accept&& accept, AnchoredMoments& out) const;
+
+    // Writes the moments about the block centre (centred[q·centredStride]) and about the
+    // cell's grid point (atCell[q·cellStride]); zeros when there are none.
+    template <typename FactorOf, typename Accept>
+    void cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
+                        double* atCell, std::ptrdiff_t cellStride) const;
+
+    // fillBlock (blk, cells) writes the block-centred moments of the block's cells
+    // (blockCells rows of momentCount). Edge cells take the moments in edgeMoments
+    // ([moment][cell]) times edgeFactors[cell]; addEdgeExtras (add) may add more through
+    // add (cell, moments, factor).
+    template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
+    const SumArrays& run (Reach reach, FillBlock&& fillBlock, const double* edgeMoments, const double* edgeFactors,
+                          AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf);
+
+    void prepareCoefficients (int blocks);
+    void addBlockPieces (int blk, int blocks);
+    void addEdgeCells (int blocks, const double* edgeMoments, const double* edgeFactors);
+    void addEdgeCell (int blocks, int cell, const double* moments, double factor);
 
     template <typename FactorOf>
-    std::vector<WindowSums> sweepEntries (FactorOf&& factorOf);
+    void addSamplesOneByOne (int reach, FactorOf&& factorOf);
 
     const SortedSamples& samples;
     double b, invB;
-    int reach = 0;
-    CoefficientTable coefficients;
-    std::vector<int32_t> sampleEntry;  // slope entry of every sorted sample
-    std::vector<double> baseMoments;   // per cell, unweighted, samples whose slope entry is the cell
-    std::vector<OddGroup> oddGroups;
-    std::vector<double> blockCellMoments; // one block's cells, weighted for the current pass
-    std::vector<double> slotsAll;      // per block: prefix and suffix sums of its cells
+    std::vector<int32_t> sampleEntry; // slope entry of every sorted sample
+    // Unweighted, samples whose slope entry is their cell: about the block centre per cell
+    // ([cell][moment]) and about each cell's grid point ([moment][cell]).
+    std::vector<double> baseCentred, baseAtCell;
+    std::vector<OddGroup> oddGroups; // in cell order
+    Coefficients coefficients;
+    std::vector<double> cellMoments;    // one block's cells, weighted for the current pass
+    std::vector<double> prefix, suffix; // [moment][slot]: its first r cells, its cells from r on
+    SumArrays sums;
 };
 
 WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
     : samples (s), b (bandwidth), invB (1.0 / bandwidth)
 {
-    // Cells whose far edge lies within coreReach·b of the centre, on either side.
-    reach = static_cast<int> (std::floor (coreReach * b / gridSpacing));
-    while (reach > 0 && static_cast<double> (reach) * gridSpacing > coreReach * b)
-        --reach;
-    reach = std::clamp (reach, 0, tableSize);
-
-    const int maxOffset = reach + blockCells;
-    coefficients = buildCoefficients (b, -maxOffset, maxOffset);
-    slotsAll.assign (static_cast<std::size_t> (blockCount) * slotCount * momentCount, 0.0);
-    blockCellMoments.assign (static_cast<std::size_t> (blockCells) * momentCount, 0.0);
-    baseMoments.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
-
-    if (samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
+    cellMoments.assign (static_cast<std::size_t> (blockCells) * momentCount, 0.0);
+    prefix.assign (static_cast<std::size_t> (momentCount) * slotsPerBlock, 0.0);
+    suffix.assign (static_cast<std::size_t> (momentCount) * slotsPerBlock, 0.0);
+    if (! usable())
         return;
 
+    baseCentred.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
+    baseAtCell.assign (static_cast<std::size_t> (momentCount) * tableSize, 0.0);
     sampleEntry.resize (samples.x.size());
     for (std::size_t i = 0; i < samples.x.size(); ++i)
         sampleEntry[i] = slopeEntry (samples.x[i]);
@@ -372,40 +520,44 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
     {
         if (cs[j] == cs[j + 1])
             continue;
-        groupMoments (j, one, [this, j] (int32_t i) { return sampleEntry[static_cast<std::size_t> (i)] == j; },
-                      baseMoments.data() + static_cast<std::size_t> (j) * momentCount);
+        cellMomentsAt (j, one, [this, j] (int32_t i) { return sampleEntry[static_cast<std::size_t> (i)] == j; },
+                       baseCentred.data() + static_cast<std::size_t> (j) * momentCount, 1, baseAtCell.data() + j, tableSize);
 
+        const std::size_t firstOfCell = oddGroups.size();
         for (int32_t i = cs[j]; i < cs[j + 1]; ++i)
         {
             const int32_t entry = sampleEntry[static_cast<std::size_t> (i)];
             if (entry == j)
                 continue;
-            const bool seen = std::any_of (oddGroups.begin(), oddGroups.end(),
-                                           [j, entry] (const OddGroup& g) { return g.cell == j && g.entry == entry; });
+            const bool seen = std::any_of (oddGroups.begin() + static_cast<std::ptrdiff_t> (firstOfCell), oddGroups.end(),
+                                           [entry] (const OddGroup& g) { return g.entry == entry; });
             if (seen)
                 continue;
-            OddGroup group { j, entry, {} };
-            groupMoments (j, one, [this, entry] (int32_t k) { return sampleEntry[static_cast<std::size_t> (k)] == entry; },
-                          group.moments);
+            OddGroup group { j, entry, {}, {} };
+            cellMomentsAt (j, one, [this, entry] (int32_t k) { return sampleEntry[static_cast<std::size_t> (k)] == entry; },
+                           group.centred, 1, group.atCell, 1);
             oddGroups.push_back (group);
         }
     }
 }
 
-// Moments about the block centre of the accepted samples of one cell. They are summed about
-// the first accepted sample first: samples sharing one x then add only to the zeroth
-// moments, so the block moments stay exactly proportional for x and for y, and a window
-// holding nothing but that x gets exactly the mean of its y however many samples it has.
+bool WindowSumEngine::usable() const noexcept
+{
+    return ! samples.x.empty() && samples.cellStart.size() == static_cast<std::size_t> (tableSize) + 1;
+}
+
+// The accepted samples of one cell are summed about the first of them: samples sharing one
+// x then add only to the zeroth moments, so the shifted moments stay exactly proportional
+// for x and for y, and a window holding nothing but that x gets exactly the mean of its y
+// however many samples it has.
 template <typename FactorOf, typename Accept>
-void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& accept, double* out) const
+bool WindowSumEngine::anchoredMoments (int cell, FactorOf&& factorOf, Accept&& accept, AnchoredMoments& out) const
 {
     const std::vector<double>& xs = samples.x;
     const std::vector<double>& ys = samples.y;
     const int32_t* cs = samples.cellStart.data();
-    const double centre = gridX ((cell / blockCells) * blockCells + blockCells / 2);
 
-    double local[momentCount] = {};
-    double anchor = 0.0;
+    std::fill (out.local, out.local + momentCount, 0.0);
     bool anchored = false;
     for (int32_t i = cs[cell]; i < cs[cell + 1]; ++i)
     {
@@ -414,180 +566,277 @@ void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& acce
         const double xi = xs[static_cast<std::size_t> (i)];
         if (! anchored)
         {
-            anchor = xi;
+            out.anchor = xi;
             anchored = true;
         }
-        const double e = (xi - anchor) * invB;
+        const double e = (xi - out.anchor) * invB;
         double p = factorOf (i);
         double py = p * ys[static_cast<std::size_t> (i)];
-        local[0] += p;
-        local[momentsX] += py;
+        out.local[0] += p;
+        out.local[momentsX] += py;
         if (e != 0.0)
         {
             for (int q = 1; q < order; ++q)
             {
                 p *= e;
                 py *= e;
-                local[q] += p;
-                local[momentsX + q] += py;
+                out.local[q] += p;
+                out.local[momentsX + q] += py;
             }
         }
     }
-    if (! anchored)
+    return anchored;
+}
+
+template <typename FactorOf, typename Accept>
+void WindowSumEngine::cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
+                                     double* atCell, std::ptrdiff_t cellStride) const
+{
+    AnchoredMoments m;
+    if (! anchoredMoments (cell, factorOf, accept, m))
     {
-        std::fill (out, out + momentCount, 0.0);
+        for (int q = 0; q < momentCount; ++q)
+        {
+            centred[q * centredStride] = 0.0;
+            atCell[q * cellStride] = 0.0;
+        }
         return;
     }
-
-    // Shift to the block centre: Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
-    const double delta = (anchor - centre) * invB;
-    double deltaPower[order];
-    deltaPower[0] = 1.0;
-    for (int q = 1; q < order; ++q)
-        deltaPower[q] = deltaPower[q - 1] * delta;
-
-    for (int q = 0; q < order; ++q)
-    {
-        double mx = 0.0, my = 0.0;
-        for (int rr = 0; rr <= q; ++rr)
-        {
-            const double f = binomial[q][rr] * deltaPower[q - rr];
-            mx += f * local[rr];
-            my += f * local[momentsX + rr];
-        }
-        out[q] = mx;
-        out[momentsX + q] = my;
-    }
+    const double centre = gridX ((cell / blockCells) * blockCells + blockCells / 2);
+    shiftMoments (m, (m.anchor - centre) * invB, centred, centredStride);
+    shiftMoments (m, (m.anchor - gridX (cell)) * invB, atCell, cellStride);
 }
 
-template <typename FillBlock>
-void WindowSumEngine::buildSlots (FillBlock&& fillBlock)
+const SumArrays& WindowSumEngine::compute (const std::vector<double>& factors)
 {
-    // Per block: slot r holds the moments of its first r cells, slot blockCells + 1 + r those
-    // of its cells from r on.
-    double* cells = blockCellMoments.data();
-    for (int blk = 0; blk < blockCount; ++blk)
-    {
-        fillBlock (blk, cells);
-        double* slots = slotsAll.data() + static_cast<std::size_t> (blk) * slotCount * momentCount;
-        for (int r = 0; r < blockCells; ++r)
-        {
-            const double* cell = cells + static_cast<std::size_t> (r) * momentCount;
-            const double* before = slots + static_cast<std::size_t> (r) * momentCount;
-            double* after = slots + static_cast<std::size_t> (r + 1) * momentCount;
-            for (int q = 0; q < momentCount; ++q)
-                after[q] = before[q] + cell[q];
-        }
-        double* suffix = slots + static_cast<std::size_t> (slotsPerBlock) * momentCount;
-        for (int r = blockCells - 1; r >= 0; --r)
-        {
-            const double* cell = cells + static_cast<std::size_t> (r) * momentCount;
-            const double* later = suffix + static_cast<std::size_t> (r + 1) * momentCount;
-            double* here = suffix + static_cast<std::size_t> (r) * momentCount;
-            for (int q = 0; q < momentCount; ++q)
-                here[q] = later[q] + cell[q];
-        }
-    }
-}
-
-std::vector<WindowSums> WindowSumEngine::compute (const std::vector<double>& factors)
-{
-    if (samples.x.empty() || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1)
-        return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
-
     if (factors.empty())
     {
         std::vector<double> ones (static_cast<std::size_t> (tableSize), 1.0);
         return computeWithEntryFactors (ones);
     }
 
-    auto factorOf = [&factors] (std::ptrdiff_t i) { return factors[static_cast<std::size_t> (i)]; };
-    const int32_t* cs = samples.cellStart.data();
-    buildSlots ([&] (int blk, double* cells) {
-        for (int r = 0; r < blockCells; ++r)
-        {
-            const int j = blk * blockCells + r;
-            double* cell = cells + static_cast<std::size_t> (r) * momentCount;
-            if (cs[j] == cs[j + 1])
-                std::fill (cell, cell + momentCount, 0.0);
-            else
-                groupMoments (j, factorOf, [] (int32_t) { return true; }, cell);
-        }
-    });
-    return sweepEntries (factorOf);
+    double minFactor = std::numeric_limits<double>::infinity();
+    for (double f : factors)
+        minFactor = f < minFactor ? f : (f == f ? minFactor : 0.0);
+    if (factors.size() < samples.x.size())
+        minFactor = 0.0;
+
+    auto factorOf = [&factors] (std::ptrdiff_t i) {
+        return static_cast<std::size_t> (i) < factors.size() ? factors[static_cast<std::size_t> (i)] : 0.0;
+    };
+    auto all = [] (int32_t) { return true; };
+    // Per-sample factors differ within a cell: every cell's moments are taken afresh.
+    std::vector<double> atCell (static_cast<std::size_t> (momentCount) * tableSize, 0.0), scratch (momentCount);
+    for (int j = 0; j < tableSize; ++j)
+        cellMomentsAt (j, factorOf, all, scratch.data(), 1, atCell.data() + j, tableSize);
+    const std::vector<double> ones (static_cast<std::size_t> (tableSize), 1.0);
+    return run (
+        coreReach (b, minFactor),
+        [&] (int blk, double* cells) {
+            for (int r = 0; r < blockCells; ++r)
+                cellMomentsAt (blk * blockCells + r, factorOf, all, cells + static_cast<std::size_t> (r) * momentCount, 1,
+                               scratch.data(), 1);
+        },
+        atCell.data(), ones.data(), [] (auto&&) {}, factorOf);
 }
 
-std::vector<WindowSums> WindowSumEngine::computeWithEntryFactors (const std::vector<double>& entryFactors)
+const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<double>& entryFactors)
 {
-    if (samples.x.empty() || samples.cellStart.size() != static_cast<std::size_t> (tableSize) + 1
-        || entryFactors.size() != static_cast<std::size_t> (tableSize))
-        return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
+    if (entryFactors.size() != static_cast<std::size_t> (tableSize))
+    {
+        sums.reset();
+        return sums;
+    }
 
-    std::size_t nextOdd = 0; // odd groups are listed in cell order
-    buildSlots ([&] (int blk, double* cells) {
-        for (int r = 0; r < blockCells; ++r)
-        {
-            const int j = blk * blockCells + r;
-            const double a = entryFactors[static_cast<std::size_t> (j)];
-            const double* base = baseMoments.data() + static_cast<std::size_t> (j) * momentCount;
-            double* cell = cells + static_cast<std::size_t> (r) * momentCount;
-            for (int q = 0; q < momentCount; ++q)
-                cell[q] = a * base[q];
-            for (; nextOdd < oddGroups.size() && oddGroups[nextOdd].cell == j; ++nextOdd)
+    double minFactor = std::numeric_limits<double>::infinity();
+    for (double f : entryFactors)
+        minFactor = f < minFactor ? f : (f == f ? minFactor : 0.0);
+
+    const double* a = entryFactors.data();
+    std::size_t nextOdd = 0;
+    return run (
+        coreReach (b, minFactor),
+        [&] (int blk, double* cells) {
+            const double* blockFactors = a + static_cast<std::size_t> (blk) * blockCells;
+            const double* base = baseCentred.data() + static_cast<std::size_t> (blk) * blockCells * momentCount;
+            for (int r = 0; r < blockCells; ++r)
+                for (int q = 0; q < momentCount; ++q)
+                    cells[r * momentCount + q] = blockFactors[r] * base[r * momentCount + q];
+
+            while (nextOdd < oddGroups.size() && oddGroups[nextOdd].cell < blk * blockCells)
+                ++nextOdd;
+            for (; nextOdd < oddGroups.size() && oddGroups[nextOdd].cell < (blk + 1) * blockCells; ++nextOdd)
             {
                 const auto& g = oddGroups[nextOdd];
-                const double ga = entryFactors[static_cast<std::size_t> (g.entry)];
+                const double ga = a[static_cast<std::size_t> (g.entry)];
+                double* cell = cells + static_cast<std::size_t> (g.cell - blk * blockCells) * momentCount;
                 for (int q = 0; q < momentCount; ++q)
-                    cell[q] += ga * g.moments[q];
+                    cell[q] += ga * g.centred[q];
             }
-        }
-    });
-    return sweepEntries ([this, &entryFactors] (std::ptrdiff_t i) {
-        return entryFactors[static_cast<std::size_t> (sampleEntry[static_cast<std::size_t> (i)])];
-    });
+        },
+        baseAtCell.data(), a,
+        [&] (auto&& add) {
+            for (const auto& g : oddGroups)
+                add (g.cell, g.atCell, a[static_cast<std::size_t> (g.entry)]);
+        },
+        [this, a] (std::ptrdiff_t i) { return a[sampleEntry[static_cast<std::size_t> (i)]]; });
 }
 
-template <typename FactorOf>
-std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
+template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
+const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, const double* edgeMoments, const double* edgeFactors,
+                                       AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf)
 {
-    std::vector<WindowSums> out (static_cast<std::size_t> (tableSize));
+    sums.reset();
+    if (! usable())
+        return sums;
+
+    if (reach.blocks > 0)
+    {
+        prepareCoefficients (reach.blocks);
+        const int32_t* cs = samples.cellStart.data();
+        for (int blk = 0; blk < blockCount; ++blk)
+        {
+            if (cs[blk * blockCells] == cs[(blk + 1) * blockCells])
+                continue;
+            fillBlock (blk, cellMoments.data());
+            addBlockPieces (blk, reach.blocks);
+        }
+        if (reach.pair)
+        {
+            addEdgeCells (reach.blocks, edgeMoments, edgeFactors);
+            addEdgeExtras ([this, &reach] (int cell, const double* moments, double factor) {
+                addEdgeCell (reach.blocks, cell, moments, factor);
+            });
+        }
+    }
+    addSamplesOneByOne (reach.core(), factorOf);
+    return sums;
+}
+
+void WindowSumEngine::prepareCoefficients (int blocks)
+{
+    if (coefficients.blocks == blocks)
+        return;
+    // Offsets k - c of the entries a block reaches on each side, and of the edge cells.
+    const int half = blockCells / 2;
+    coefficients.right = buildSideCoefficients (true, b, -(blocks + half - 1), half - 1);
+    coefficients.left = buildSideCoefficients (false, b, -(half - 1), blocks + half - 1);
+    for (int m = 0; m < 2; ++m)
+    {
+        coefficients.edge[1][m] = buildSideCoefficients (true, b, -(blocks + m), -(blocks + m));
+        coefficients.edge[0][m] = buildSideCoefficients (false, b, blocks + 1 + m, blocks + 1 + m);
+    }
+    coefficients.blocks = blocks;
+}
+
+void WindowSumEngine::addBlockPieces (int blk, int blocks)
+{
+    // Running sums, stored [moment][slot] so that consecutive slots are contiguous.
+    const double* cells = cellMoments.data();
+    double running[momentCount];
+    std::fill (running, running + momentCount, 0.0);
+    for (int q = 0; q < momentCount; ++q)
+        prefix[static_cast<std::size_t> (q) * slotsPerBlock] = 0.0;
+    for (int r = 0; r < blockCells; ++r)
+    {
+        for (int q = 0; q < momentCount; ++q)
+            running[q] += cells[r * momentCount + q];
+        for (int q = 0; q < momentCount; ++q)
+            prefix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r) + 1] = running[q];
+    }
+    std::fill (running, running + momentCount, 0.0);
+    for (int q = 0; q < momentCount; ++q)
+        suffix[static_cast<std::size_t> (q) * slotsPerBlock + blockCells] = 0.0;
+    for (int r = blockCells - 1; r >= 0; --r)
+    {
+        for (int q = 0; q < momentCount; ++q)
+            running[q] += cells[r * momentCount + q];
+        for (int q = 0; q < momentCount; ++q)
+            suffix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r)] = running[q];
+    }
+
+    const int first = blk * blockCells;
+    const int centre = first + blockCells / 2;
+
+    // Entries k0 .. k1 - 1 (clipped to the grid) get the piece whose moments sit in `slots`
+    // at column slot0 for entry k0, one column further per entry (or column slot0 for all).
+    auto add = [&] (const SideCoefficients& side, int k0, int k1, const std::vector<double>& slots, int slot0, bool perEntry) {
+        const int lo = std::max (k0, 0);
+        const int hi = std::min (k1, tableSize);
+        if (lo >= hi)
+            return;
+        const auto column = static_cast<std::ptrdiff_t> (lo - centre - side.firstOffset);
+        const double* coef = side.coef.data() + column;
+        const double* delta = side.delta.data() + column;
+        const auto at = static_cast<std::size_t> (lo);
+        if (perEntry)
+            addPieces<true, true> (hi - lo, coef, side.columns, delta, slots.data() + slot0 + (lo - k0), slotsPerBlock,
+                                   sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
+                                   sums.swty.data() + at);
+        else
+            addPieces<true, false> (hi - lo, coef, side.columns, delta, slots.data() + slot0, slotsPerBlock,
+                                    sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
+                                    sums.swty.data() + at);
+    };
+
+    // Right of the window centre the cells [k, k + blocks): a prefix of the block while the
+    // window's reach ends inside it, the whole block, then a suffix once k is inside it.
+    const SideCoefficients& right = coefficients.right;
+    add (right, first - blocks + 1, first - blocks + blockCells, prefix, 1, true);
+    add (right, first - blocks + blockCells, first + 1, prefix, blockCells, false);
+    add (right, first + 1, first + blockCells, suffix, 1, true);
+
+    // Left of it the cells [k - blocks, k): a prefix while k is inside the block, the whole
+    // block, then a suffix while the window's reach ends inside it.
+    const SideCoefficients& left = coefficients.left;
+    add (left, first + 1, first + blockCells, prefix, 1, true);
+    add (left, first + blockCells, first + blocks + 1, prefix, blockCells, false);
+    add (left, first + blocks + 1, first + blocks + blockCells, suffix, 1, true);
+}
+
+void WindowSumEngine::addEdgeCells (int blocks, const double* edgeMoments, const double* edgeFactors)
+{
+    for (int right = 0; right < 2; ++right)
+        for (int m = 0; m < 2; ++m)
+        {
+            // The entries whose edge cell m on this side lies on the grid, and the first one's cell.
+            const int offset = right ? blocks + m : -(blocks + 1 + m);
+            const int k0 = std::max (0, -offset);
+            const int k1 = std::min (tableSize, tableSize - offset);
+            if (k0 >= k1)
+                continue;
+            const SideCoefficients& side = coefficients.edge[right][m];
+            const auto at = static_cast<std::size_t> (k0);
+            addEdgePieces (k1 - k0, side.coef.data(), side.delta[0], edgeMoments + k0 + offset, tableSize, edgeFactors + k0 + offset,
+                           sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
+                           sums.swty.data() + at);
+        }
+}
+
+void WindowSumEngine::addEdgeCell (int blocks, int cell, const double* moments, double factor)
+{
+    for (int right = 0; right < 2; ++right)
+        for (int m = 0; m < 2; ++m)
+        {
+            const int k = cell - (right ? blocks + m : -(blocks + 1 + m));
+            if (k < 0 || k >= tableSize)
+                continue;
+            const SideCoefficients& side = coefficients.edge[right][m];
+            const auto at = static_cast<std::size_t> (k);
+            addEdgePieces (1, side.coef.data(), side.delta[0], moments, 1, &factor, sums.sw.data() + at, sums.swt.data() + at,
+                           sums.swtt.data() + at, sums.swy.data() + at, sums.swty.data() + at);
+        }
+}
+
+// Per entry: the counted samples of its core cells, and the samples beyond them (near the
+// window's edges and outside the grid) weighed one by one.
+template <typename FactorOf>
+void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
+{
     const std::vector<double>& xs = samples.x;
     const std::vector<double>& ys = samples.y;
     const auto n = static_cast<std::ptrdiff_t> (xs.size());
     const int32_t* cs = samples.cellStart.data();
-
-    double moments[momentCount];
-    PieceAccumulator pieces;
-    auto addCells = [&] (bool rightSide, int k, int j0, int j1) {
-        if (j0 >= j1)
-            return;
-        for (int blk = j0 / blockCells; blk <= (j1 - 1) / blockCells; ++blk)
-        {
-            const int first = blk * blockCells;
-            const int r0 = std::max (j0, first) - first;
-            const int r1 = std::min (j1, first + blockCells) - first;
-            if (cs[first + r0] == cs[first + r1])
-                continue;
-
-            const double* slots = slotsAll.data() + static_cast<std::size_t> (blk) * slotCount * momentCount;
-            const double* m;
-            if (r0 == 0)
-                m = slots + static_cast<std::size_t> (r1) * momentCount;
-            else if (r1 == blockCells)
-                m = slots + static_cast<std::size_t> (slotsPerBlock + r0) * momentCount;
-            else
-            {
-                // Only when a whole side of the window fits inside one block (tiny bandwidths).
-                const double* hi = slots + static_cast<std::size_t> (r1) * momentCount;
-                const double* lo = slots + static_cast<std::size_t> (r0) * momentCount;
-                for (int q = 0; q < momentCount; ++q)
-                    moments[q] = hi[q] - lo[q];
-                m = moments;
-            }
-
-            pieces.add (coefficients.get (rightSide, first + blockCells / 2 - k), m, m + momentsX);
-        }
-    };
 
     std::ptrdiff_t windowStart = 0, windowEnd = 0;
     for (int k = 0; k < tableSize; ++k)
@@ -600,17 +849,8 @@ std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
         while (windowEnd < n && xs[static_cast<std::size_t> (windowEnd)] <= xk + b)
             ++windowEnd;
 
-        WindowSums& s = out[static_cast<std::size_t> (k)];
-        const int jLo = std::max (k - reach, 0);
-        const int jHi = std::min (k + reach, tableSize);
-
-        pieces.clear();
-        addCells (false, k, jLo, k);
-        addCells (true, k, k, jHi);
-        pieces.addTo (s);
-
-        const std::ptrdiff_t coreStart = cs[jLo];
-        const std::ptrdiff_t coreEnd = cs[jHi];
+        const std::ptrdiff_t coreStart = reach > 0 ? cs[std::max (k - reach, 0)] : cs[k];
+        const std::ptrdiff_t coreEnd = reach > 0 ? cs[std::min (k + reach, tableSize)] : cs[k];
         double minX = std::numeric_limits<double>::infinity();
         double maxX = -minX;
         int32_t count = static_cast<int32_t> (coreEnd - coreStart);
@@ -620,8 +860,6 @@ std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
             maxX = xs[static_cast<std::size_t> (coreEnd - 1)];
         }
 
-        // Local sums: s lives in the output array, which the compiler cannot tell apart
-        // from the sample arrays.
         double sw = 0.0, swt = 0.0, swtt = 0.0, swy = 0.0, swty = 0.0;
         std::ptrdiff_t firstCounted = -1, lastCounted = -1;
         auto addDirect = [&] (std::ptrdiff_t from, std::ptrdiff_t to) {
@@ -631,9 +869,7 @@ std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
                 const double u = std::abs (d) * invB;
                 if (! (u < 1.0))
                     continue;
-                const double v = 1.0 - u * u * u;
-                double w = v * v * v;
-                w *= factorOf (i);
+                const double w = tricube (u) * factorOf (i);
                 if (! (w > weightFloor))
                     continue;
 
@@ -653,11 +889,13 @@ std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
         };
         addDirect (windowStart, std::max (windowStart, coreStart));
         addDirect (std::min (windowEnd, coreEnd), windowEnd);
-        s.sw += sw;
-        s.swt += swt;
-        s.swtt += swtt;
-        s.swy += swy;
-        s.swty += swty;
+
+        const auto at = static_cast<std::size_t> (k);
+        sums.sw[at] += sw;
+        sums.swt[at] += swt;
+        sums.swtt[at] += swtt;
+        sums.swy[at] += swy;
+        sums.swty[at] += swty;
 
         // Samples are sorted, so the counted ones span from the first to the last counted.
         if (firstCounted >= 0)
@@ -665,11 +903,18 @@ std::vector<WindowSums> WindowSumEngine::sweepEntries (FactorOf&& factorOf)
             minX = std::min (minX, xs[static_cast<std::size_t> (firstCounted)]);
             maxX = std::max (maxX, xs[static_cast<std::size_t> (lastCounted)]);
         }
-
-        s.count = count;
-        s.minX = count > 0 ? minX : 0.0;
-        s.maxX = count > 0 ? maxX : 0.0;
+        sums.count[at] = count;
+        sums.minX[at] = count > 0 ? minX : 0.0;
+        sums.maxX[at] = count > 0 ? maxX : 0.0;
     }
+}
+
+std::vector<WindowSums> toWindowSums (const SumArrays& sums)
+{
+    std::vector<WindowSums> out (static_cast<std::size_t> (tableSize));
+    if (sums.count.size() == out.size())
+        for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = sums.at (k);
     return out;
 }
 } // namespace
@@ -679,7 +924,7 @@ std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double 
     if (! (bandwidth > 0.0))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
     WindowSumEngine engine (samples, bandwidth);
-    return engine.compute (factors);
+    return toWindowSums (engine.compute (factors));
 }
 
 std::vector<WindowSums> computeWindowSumsWithEntryFactors (const SortedSamples& samples, double bandwidth,
@@ -688,7 +933,7 @@ std::vector<WindowSums> computeWindowSumsWithEntryFactors (const SortedSamples& 
     if (! (bandwidth > 0.0))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
     WindowSumEngine engine (samples, bandwidth);
-    return engine.computeWithEntryFactors (entryFactors);
+    return toWindowSums (engine.computeWithEntryFactors (entryFactors));
 }
 
 bool localLinearValue (const WindowSums& s, double bandwidth, double& value)
@@ -719,26 +964,21 @@ bool localLinearValue (const WindowSums& s, double bandwidth, double& value)
 
 namespace
 {
-LocalLinearFit fitFromSums (const std::vector<WindowSums>& sums, double bandwidth)
+void fitFromSums (const SumArrays& sums, double bandwidth, std::vector<double>& fit)
 {
-    LocalLinearFit result;
-    result.fit.assign (static_cast<std::size_t> (tableSize), std::numeric_limits<double>::quiet_NaN());
-    result.count.assign (static_cast<std::size_t> (tableSize), 0);
-    for (std::size_t k = 0; k < sums.size() && k < result.fit.size(); ++k)
+    for (std::size_t k = 0; k < fit.size() && k < sums.count.size(); ++k)
     {
-        result.count[k] = sums[k].count;
         double v = 0.0;
-        if (localLinearValue (sums[k], bandwidth, v))
-            result.fit[k] = v;
+        if (localLinearValue (sums.at (k), bandwidth, v))
+            fit[k] = v;
     }
-    return result;
 }
 
 // 1 / (1 + s²) for every entry, s being the slope of cur there, clamped to [-10, 10].
-std::vector<double> slopeFactors (const std::vector<double>& cur)
+void slopeFactors (const std::vector<double>& cur, std::vector<double>& factors)
 {
     const double h = gridSpacing;
-    std::vector<double> factors (static_cast<std::size_t> (tableSize));
+    factors.resize (static_cast<std::size_t> (tableSize));
     for (int j = 0; j < tableSize; ++j)
     {
         double s;
@@ -753,16 +993,23 @@ std::vector<double> slopeFactors (const std::vector<double>& cur)
         s = std::clamp (s, -10.0, 10.0);
         factors[static_cast<std::size_t> (j)] = 1.0 / (1.0 + s * s);
     }
-    return factors;
 }
 } // namespace
 } // namespace estimation
 
 LocalLinearFit fitLocalLinear (const std::vector<double>& x, const std::vector<double>& y, double bandwidth)
 {
-    const double b = estimation::clampBandwidth (bandwidth);
-    const auto samples = estimation::sortSamples (x, y);
-    return estimation::fitFromSums (estimation::computeWindowSums (samples, b, {}), b);
+    using namespace estimation;
+    const double b = clampBandwidth (bandwidth);
+    const auto samples = sortSamples (x, y);
+    WindowSumEngine engine (samples, b);
+    const SumArrays& sums = engine.compute ({});
+
+    LocalLinearFit result;
+    result.fit.assign (static_cast<std::size_t> (tableSize), std::numeric_limits<double>::quiet_NaN());
+    result.count = sums.count;
+    fitFromSums (sums, b, result.fit);
+    return result;
 }
 
 std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::vector<double>& y, double bandwidth, double tolerance)
@@ -778,37 +1025,39 @@ std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::v
         return result;
 
     WindowSumEngine engine (samples, b);
-    const LocalLinearFit first = fitFromSums (engine.compute ({}), b);
-    if (std::all_of (first.fit.begin(), first.fit.end(), [] (double v) { return std::isnan (v); }))
+    std::vector<double> cur (static_cast<std::size_t> (tableSize), nan);
+    const SumArrays& firstSums = engine.compute ({});
+    const std::vector<int32_t> firstCount = firstSums.count;
+    fitFromSums (firstSums, b, cur);
+    if (std::all_of (cur.begin(), cur.end(), [] (double v) { return std::isnan (v); }))
         return result;
 
-    std::vector<double> cur (first.fit);
     for (double& v : cur)
         if (std::isnan (v))
             v = 0.0;
 
+    std::vector<double> next, factors;
     constexpr int maxPasses = 5;
     for (int pass = 0; pass < maxPasses; ++pass)
     {
-        const auto sums = engine.computeWithEntryFactors (slopeFactors (cur));
-        std::vector<double> next (cur);
+        slopeFactors (cur, factors);
+        const SumArrays& sums = engine.computeWithEntryFactors (factors);
+        next = cur;
+        fitFromSums (sums, b, next);
         double change = 0.0;
         for (std::size_t k = 0; k < next.size(); ++k)
         {
-            double v = 0.0;
-            if (localLinearValue (sums[k], b, v))
-                next[k] = v;
             const double diff = std::abs (next[k] - cur[k]);
             if (diff > change)
                 change = diff;
         }
-        cur = std::move (next);
+        std::swap (cur, next);
         if (change < tolerance)
             break;
     }
 
     for (std::size_t k = 0; k < result.size(); ++k)
-        if (first.count[k] >= 2)
+        if (firstCount[k] >= 2)
             result[k] = cur[k];
     return result;
 }
