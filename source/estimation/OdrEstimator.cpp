@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -237,138 +236,125 @@ void addPieces (int count,
     }
 }
 
-// Adds one single-cell piece to each of `count` consecutive entries: all share one
-// coefficient column (coef[q·1]) and δ; the cells' moments (rows momStride apart) and
-// factors advance by one column per entry.
-inline void addEdgePieces (int count,
-                           const double* __restrict coef,
-                           double delta,
-                           const double* __restrict mom,
-                           std::ptrdiff_t momStride,
-                           const double* __restrict factors,
-                           double* __restrict sw,
-                           double* __restrict swt,
-                           double* __restrict swtt,
-                           double* __restrict swy,
-                           double* __restrict swty) noexcept
+// One cell's piece with one coefficient column: its five contributions, unscaled.
+struct CellPiece
 {
-    for (int i = 0; i < count; ++i)
+    double d0, d1, d2, e0, e1;
+};
+
+inline CellPiece cellPiece (const double* __restrict coef, const double* __restrict mom, std::ptrdiff_t momStride) noexcept
+{
+    CellPiece p { 0.0, 0.0, 0.0, 0.0, 0.0 };
+    for (int q = 0; q < weightTerms; ++q)
     {
-        double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
-        for (int q = 0; q < weightTerms; ++q)
-        {
-            const double c = coef[q];
-            d0 += c * mom[q * momStride + i];
-            d1 += c * mom[(q + 1) * momStride + i];
-            d2 += c * mom[(q + 2) * momStride + i];
-            e0 += c * mom[(momentsX + q) * momStride + i];
-            e1 += c * mom[(momentsX + q + 1) * momStride + i];
-        }
-        const double a = factors[i];
-        d0 *= a;
-        d1 *= a;
-        d2 *= a;
-        e0 *= a;
-        e1 *= a;
-        sw[i] += d0;
-        swt[i] += delta * d0 + d1;
-        swtt[i] += delta * (delta * d0 + 2.0 * d1) + d2;
-        swy[i] += e0;
-        swty[i] += delta * e0 + e1;
+        const double c = coef[q];
+        p.d0 += c * mom[q * momStride];
+        p.d1 += c * mom[(q + 1) * momStride];
+        p.d2 += c * mom[(q + 2) * momStride];
+        p.e0 += c * mom[(momentsX + q) * momStride];
+        p.e1 += c * mom[(momentsX + q + 1) * momStride];
     }
+    return p;
 }
+
 } // namespace
 
 namespace
 {
-// Orders doubles like their bit patterns as unsigned integers (negative ones reversed).
-inline uint64_t orderedKey (double v) noexcept
+// The entry at or below x whose slope weighs a sample in the refinement, floor((x + 1) / h)
+// clamped to the grid (truncation is the floor once the quotient is clamped to >= 0).
+inline int slopeEntry (double x) noexcept
 {
-    uint64_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return (bits & 0x8000000000000000ull) != 0 ? ~bits : (bits | 0x8000000000000000ull);
+    const double cell = std::clamp ((x + 1.0) / gridSpacing, 0.0, static_cast<double> (tableSize - 1));
+    return static_cast<int> (cell);
 }
 
-// Sample indices in ascending x. Large captures go through a three-pass radix sort on the top
-// 32 bits of the ordered key (several times faster than a comparison sort at 128k samples);
-// samples sharing those bits lie within a few parts in 10^7 of each other and are put in
-// order afterwards, run by run.
-std::vector<uint32_t> sortedOrder (const std::vector<double>& x, const std::vector<uint32_t>& indices)
+// Puts the samples of one bucket in ascending x, keeping each y with its x.
+void sortBucket (double* xs, double* ys, std::size_t count)
 {
-    const std::size_t n = indices.size();
-    std::vector<uint32_t> order (indices);
-    auto byX = [&x] (uint32_t a, uint32_t b) { return x[a] < x[b]; };
-    if (n < 4096)
+    if (std::is_sorted (xs, xs + count))
+        return;
+    if (count <= 32)
     {
-        std::sort (order.begin(), order.end(), byX);
-        return order;
-    }
-
-    std::vector<uint32_t> keys (n), keysTmp (n), orderTmp (n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = static_cast<uint32_t> (orderedKey (x[order[i]]) >> 32);
-
-    // 11-bit digits: the bucket heads stay in the first-level cache.
-    constexpr int radixBits = 11;
-    constexpr std::size_t buckets = std::size_t { 1 } << radixBits;
-    std::vector<uint32_t> counts (buckets);
-    for (int shift = 0; shift < 32; shift += radixBits)
-    {
-        std::fill (counts.begin(), counts.end(), 0u);
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[(keys[i] >> shift) & (buckets - 1)];
-        if (counts[(keys[0] >> shift) & (buckets - 1)] == n)
-            continue; // every key has this digit
-        uint32_t sum = 0;
-        for (auto& c : counts)
+        for (std::size_t i = 1; i < count; ++i)
         {
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
+            const double xi = xs[i], yi = ys[i];
+            std::size_t j = i;
+            for (; j > 0 && xs[j - 1] > xi; --j)
+            {
+                xs[j] = xs[j - 1];
+                ys[j] = ys[j - 1];
+            }
+            xs[j] = xi;
+            ys[j] = yi;
         }
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const auto slot = counts[(keys[i] >> shift) & (buckets - 1)]++;
-            keysTmp[slot] = keys[i];
-            orderTmp[slot] = order[i];
-        }
-        keys.swap (keysTmp);
-        order.swap (orderTmp);
+        return;
     }
-
-    for (std::size_t runStart = 0; runStart < n;)
+    std::vector<std::pair<double, double>> pairs (count);
+    for (std::size_t i = 0; i < count; ++i)
+        pairs[i] = { xs[i], ys[i] };
+    std::sort (pairs.begin(), pairs.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < count; ++i)
     {
-        std::size_t runEnd = runStart + 1;
-        while (runEnd < n && keys[runEnd] == keys[runStart])
-            ++runEnd;
-        if (runEnd - runStart > 1 && ! std::is_sorted (order.begin() + static_cast<std::ptrdiff_t> (runStart),
-                                                       order.begin() + static_cast<std::ptrdiff_t> (runEnd), byX))
-            std::sort (order.begin() + static_cast<std::ptrdiff_t> (runStart), order.begin() + static_cast<std::ptrdiff_t> (runEnd), byX);
-        runStart = runEnd;
+        xs[i] = pairs[i].first;
+        ys[i] = pairs[i].second;
     }
-    return order;
 }
 } // namespace
 
+// A counting sort on the slope entry (which never decreases with x), then each bucket, a
+// handful of samples on average, in order by x. The buckets are the refinement's grouping.
 SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y)
 {
     const std::size_t n = std::min (x.size(), y.size());
-    std::vector<uint32_t> finite;
-    finite.reserve (n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::isfinite (x[i]) && std::isfinite (y[i]))
-            finite.push_back (static_cast<uint32_t> (i));
+    const double* xIn = x.data();
+    const double* yIn = y.data();
 
-    const auto order = sortedOrder (x, finite);
-
+    // Every pair's bucket in input order (none for a non-finite pair), kept in the entry
+    // array until the sorted entries replace it.
+    constexpr uint16_t noBucket = 0xffff;
+    static_assert (tableSize <= noBucket, "buckets fit 16 bits");
     SortedSamples s;
-    s.x.resize (order.size());
-    s.y.resize (order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    s.entry.resize (n);
+    uint16_t* bucket = s.entry.data();
+    for (std::size_t i = 0; i < n; ++i)
     {
-        s.x[i] = x[order[i]];
-        s.y[i] = y[order[i]];
+        // v - v is 0 exactly for finite v.
+        const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
+        bucket[i] = finite ? static_cast<uint16_t> (slopeEntry (xIn[i])) : noBucket;
     }
+
+    std::vector<int32_t> bucketEnd (static_cast<std::size_t> (tableSize) + 1, 0);
+    int32_t* ends = bucketEnd.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (bucket[i] != noBucket)
+            ++ends[bucket[i] + 1];
+    for (int j = 0; j < tableSize; ++j)
+        ends[j + 1] += ends[j];
+    const auto count = static_cast<std::size_t> (ends[tableSize]);
+
+    s.x.resize (count);
+    s.y.resize (count);
+    double* xOut = s.x.data();
+    double* yOut = s.y.data();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (bucket[i] == noBucket)
+            continue;
+        const auto at = static_cast<std::size_t> (ends[bucket[i]]++);
+        xOut[at] = xIn[i];
+        yOut[at] = yIn[i];
+    }
+    // ends[j] now ends bucket j (it started where bucket j - 1 ends).
+    for (int j = 0; j < tableSize; ++j)
+    {
+        const auto from = static_cast<std::size_t> (j == 0 ? 0 : ends[j - 1]);
+        const auto to = static_cast<std::size_t> (ends[j]);
+        if (to - from > 1)
+            sortBucket (xOut + from, yOut + from, to - from);
+        std::fill (bucket + from, bucket + to, static_cast<uint16_t> (j));
+    }
+    s.entry.resize (count);
 
     s.cellStart.resize (static_cast<std::size_t> (tableSize) + 1);
     std::size_t i = 0;
@@ -387,13 +373,6 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
 
 namespace
 {
-// The entry at or below x whose slope weighs a sample in the refinement.
-inline int slopeEntry (double x) noexcept
-{
-    const double cell = std::floor ((x + 1.0) / gridSpacing);
-    return static_cast<int> (std::clamp (cell, 0.0, static_cast<double> (tableSize - 1)));
-}
-
 // Moments of a group of samples about their first sample (local) and that sample's x.
 struct AnchoredMoments
 {
@@ -424,14 +403,49 @@ void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptr
     }
 }
 
+// shiftMoments for the cells of a block at once: local[moment][cell] about each cell's anchor,
+// shift[cell] bandwidths below it; out[q·stride + cell].
+void shiftColumns (const double (*local)[blockCells], const double* shift, double* out, std::ptrdiff_t stride)
+{
+    double power[order][blockCells];
+    for (int r = 0; r < blockCells; ++r)
+        power[0][r] = 1.0;
+    for (int q = 1; q < order; ++q)
+        for (int r = 0; r < blockCells; ++r)
+            power[q][r] = power[q - 1][r] * shift[r];
+
+    for (int q = 0; q < order; ++q)
+    {
+        double* __restrict mx = out + q * stride;
+        double* __restrict my = out + (momentsX + q) * stride;
+        for (int r = 0; r < blockCells; ++r)
+            mx[r] = my[r] = 0.0;
+        for (int rr = 0; rr <= q; ++rr)
+        {
+            const double c = binomial[q][rr];
+            const double* pw = power[q - rr];
+            const double* lx = local[rr];
+            const double* ly = local[momentsX + rr];
+            for (int r = 0; r < blockCells; ++r)
+            {
+                const double f = c * pw[r];
+                mx[r] += f * lx[r];
+                my[r] += f * ly[r];
+            }
+        }
+    }
+}
+
 // Computes the window sums of one sorted sample set, pass after pass, reusing its buffers.
 // The unweighted moments of every cell are taken once; a refinement pass, whose weights
 // depend only on each sample's slope entry, scales them per cell instead of revisiting every
 // sample. Samples whose slope entry is not their own cell (those sitting exactly on a grid
 // point can round either way) keep moments of their own.
 //
-// Every cell's moments are kept about two points: its block's centre (for the block pieces)
-// and its own grid point x_j (for the edge cells).
+// A cell's moments are kept about its block's centre (for the block pieces). As an edge cell
+// it always lies at the same four offsets from the entries it serves, so its contributions
+// there are worked out once from its moments about its own grid point and only scaled by
+// the factor in each pass.
 class WindowSumEngine
 {
 public:
@@ -444,6 +458,26 @@ public:
     const SumArrays& computeWithEntryFactors (const std::vector<double>& entryFactors);
 
 private:
+    // The edge cells of entry k: right of it the cells k + blocks and k + blocks + 1, left of
+    // it the cells k - blocks - 1 and k - blocks - 2.
+    static constexpr int edgeKinds = 4;
+    static int edgeOffset (int blocks, int kind) noexcept
+    {
+        return kind < 2 ? blocks + kind : -(blocks + 1 + (kind - 2));
+    }
+
+    // Per kind, the five contributions of every cell ([kind][sum][cell]), unweighted.
+    struct EdgeContributions
+    {
+        int blocks = -1;
+        std::vector<double> values;
+
+        double* at (int kind, int sum) noexcept
+        {
+            return values.data() + (static_cast<std::size_t> (kind) * 5 + static_cast<std::size_t> (sum)) * tableSize;
+        }
+    };
+
     struct OddGroup
     {
         int32_t cell, entry;
@@ -453,10 +487,7 @@ private:
     struct Coefficients
     {
         int blocks = -1;
-        SideCoefficients right, left;
-        // The edge cells: right of entry k the cells k + blocks + m, left of it the cells
-        // k - blocks - 1 - m (m = 0, 1), each about its own grid point.
-        SideCoefficients edge[2][2]; // [right?][m]
+        SideCoefficients right, left, edge[edgeKinds];
     };
 
     bool usable() const noexcept;
@@ -470,17 +501,31 @@ private:
     void cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
                         double* atCell, std::ptrdiff_t cellStride) const;
 
+    // The same for every cell of a block, centred[q·centredStride + r] and
+    // atCell[q·cellStride + r]; accept (i, cell).
+    template <typename FactorOf, typename Accept>
+    void blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
+                         double* atCell, std::ptrdiff_t cellStride) const;
+
+    // Every cell's moments, weighted by factorOf (i): about the block centres into
+    // `centred` ([moment][cell]) when given, and as edge contributions for `blocks`.
+    template <typename FactorOf, typename Accept>
+    void takeMoments (FactorOf&& factorOf, Accept&& accept, double* centred, int blocks, EdgeContributions& edges);
+
+    // The contributions of the block's cells (moments about their grid points,
+    // atCell[q·blockCells + r]) as edge cells.
+    void edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const;
+
     // fillBlock (blk, cells) writes the block-centred moments of the block's cells
-    // (blockCells rows of momentCount). Edge cells take the moments in edgeMoments
-    // ([moment][cell]) times edgeFactors[cell]; addEdgeExtras (add) may add more through
-    // add (cell, moments, factor).
+    // ([moment][cell], blockCells columns). Edge cells add their contributions times
+    // edgeFactors[cell]; addEdgeExtras (add) may add more through add (cell, moments, factor).
     template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
-    const SumArrays& run (Reach reach, FillBlock&& fillBlock, const double* edgeMoments, const double* edgeFactors,
+    const SumArrays& run (Reach reach, FillBlock&& fillBlock, EdgeContributions& edges, const double* edgeFactors,
                           AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf);
 
     void prepareCoefficients (int blocks);
     void addBlockPieces (int blk, int blocks);
-    void addEdgeCells (int blocks, const double* edgeMoments, const double* edgeFactors);
+    void addEdgeCells (int blocks, EdgeContributions& edges, const double* edgeFactors);
     void addEdgeCell (int blocks, int cell, const double* moments, double factor);
 
     template <typename FactorOf>
@@ -488,13 +533,12 @@ private:
 
     const SortedSamples& samples;
     double b, invB;
-    std::vector<int32_t> sampleEntry; // slope entry of every sorted sample
-    // Unweighted, samples whose slope entry is their cell: about the block centre per cell
-    // ([cell][moment]) and about each cell's grid point ([moment][cell]).
-    std::vector<double> baseCentred, baseAtCell;
+    // Unweighted, samples whose slope entry is their cell.
+    std::vector<double> baseCentred; // about the block centre, [moment][cell]
+    EdgeContributions baseEdges;
     std::vector<OddGroup> oddGroups; // in cell order
     Coefficients coefficients;
-    std::vector<double> cellMoments;    // one block's cells, weighted for the current pass
+    std::vector<double> cellMoments;    // one block's cells, weighted for the current pass, [moment][cell]
     std::vector<double> prefix, suffix; // [moment][slot]: its first r cells, its cells from r on
     SumArrays sums;
 };
@@ -508,25 +552,20 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
     if (! usable())
         return;
 
-    baseCentred.assign (static_cast<std::size_t> (tableSize) * momentCount, 0.0);
-    baseAtCell.assign (static_cast<std::size_t> (momentCount) * tableSize, 0.0);
-    sampleEntry.resize (samples.x.size());
-    for (std::size_t i = 0; i < samples.x.size(); ++i)
-        sampleEntry[i] = slopeEntry (samples.x[i]);
+    // Edge contributions for the reach of plain tricube weights; a pass needing another
+    // reach takes them again.
+    baseCentred.assign (static_cast<std::size_t> (momentCount) * tableSize, 0.0);
+    const uint16_t* entries = samples.entry.data();
+    takeMoments ([] (int32_t) { return 1.0; }, [entries] (int32_t i, int cell) { return entries[i] == cell; }, baseCentred.data(),
+                 coreReach (b, 1.0).blocks, baseEdges);
 
     const int32_t* cs = samples.cellStart.data();
-    auto one = [] (int32_t) { return 1.0; };
     for (int j = 0; j < tableSize; ++j)
     {
-        if (cs[j] == cs[j + 1])
-            continue;
-        cellMomentsAt (j, one, [this, j] (int32_t i) { return sampleEntry[static_cast<std::size_t> (i)] == j; },
-                       baseCentred.data() + static_cast<std::size_t> (j) * momentCount, 1, baseAtCell.data() + j, tableSize);
-
         const std::size_t firstOfCell = oddGroups.size();
         for (int32_t i = cs[j]; i < cs[j + 1]; ++i)
         {
-            const int32_t entry = sampleEntry[static_cast<std::size_t> (i)];
+            const int32_t entry = entries[i];
             if (entry == j)
                 continue;
             const bool seen = std::any_of (oddGroups.begin() + static_cast<std::ptrdiff_t> (firstOfCell), oddGroups.end(),
@@ -534,7 +573,7 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
             if (seen)
                 continue;
             OddGroup group { j, entry, {}, {} };
-            cellMomentsAt (j, one, [this, entry] (int32_t k) { return sampleEntry[static_cast<std::size_t> (k)] == entry; },
+            cellMomentsAt (j, [] (int32_t) { return 1.0; }, [entries, entry] (int32_t k) { return entries[k] == entry; },
                            group.centred, 1, group.atCell, 1);
             oddGroups.push_back (group);
         }
@@ -543,7 +582,8 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
 
 bool WindowSumEngine::usable() const noexcept
 {
-    return ! samples.x.empty() && samples.cellStart.size() == static_cast<std::size_t> (tableSize) + 1;
+    return ! samples.x.empty() && samples.cellStart.size() == static_cast<std::size_t> (tableSize) + 1
+           && samples.entry.size() == samples.x.size();
 }
 
 // The accepted samples of one cell are summed about the first of them: samples sharing one
@@ -607,6 +647,83 @@ void WindowSumEngine::cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& acc
     shiftMoments (m, (m.anchor - gridX (cell)) * invB, atCell, cellStride);
 }
 
+template <typename FactorOf, typename Accept>
+void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
+                                      double* atCell, std::ptrdiff_t cellStride) const
+{
+    const int first = blk * blockCells;
+    double local[momentCount][blockCells];
+    double anchor[blockCells];
+    for (int r = 0; r < blockCells; ++r)
+    {
+        const int cell = first + r;
+        AnchoredMoments m;
+        const bool any = anchoredMoments (cell, factorOf, [&accept, cell] (int32_t i) { return accept (i, cell); }, m);
+        for (int q = 0; q < momentCount; ++q)
+            local[q][r] = m.local[q];
+        anchor[r] = any ? m.anchor : gridX (cell);
+    }
+
+    double shift[blockCells];
+    const double centre = gridX (first + blockCells / 2);
+    for (int r = 0; r < blockCells; ++r)
+        shift[r] = (anchor[r] - centre) * invB;
+    shiftColumns (local, shift, centred, centredStride);
+    for (int r = 0; r < blockCells; ++r)
+        shift[r] = (anchor[r] - gridX (first + r)) * invB;
+    shiftColumns (local, shift, atCell, cellStride);
+}
+template <typename FactorOf, typename Accept>
+void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double* centred, int blocks, EdgeContributions& edges)
+{
+    const bool withEdges = blocks > 0;
+    if (withEdges)
+    {
+        prepareCoefficients (blocks);
+        edges.values.assign (static_cast<std::size_t> (edgeKinds) * 5 * tableSize, 0.0);
+    }
+    edges.blocks = blocks;
+
+    std::vector<double> scratch (static_cast<std::size_t> (momentCount) * blockCells * (centred != nullptr ? 1 : 2));
+    double* atCell = scratch.data();
+    const int32_t* cs = samples.cellStart.data();
+    for (int blk = 0; blk < blockCount; ++blk)
+    {
+        const int first = blk * blockCells;
+        if (cs[first] == cs[first + blockCells])
+            continue;
+        double* blockCentred = centred != nullptr ? centred + first : scratch.data() + momentCount * blockCells;
+        blockMomentsAt (blk, factorOf, accept, blockCentred, centred != nullptr ? tableSize : blockCells, atCell, blockCells);
+        if (withEdges)
+            edgeContributions (blk, atCell, edges);
+    }
+}
+
+void WindowSumEngine::edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const
+{
+    const int first = blk * blockCells;
+    for (int kind = 0; kind < edgeKinds; ++kind)
+    {
+        const SideCoefficients& side = coefficients.edge[kind];
+        const double* coef = side.coef.data();
+        const double delta = side.delta[0];
+        double* sw = edges.at (kind, 0) + first;
+        double* swt = edges.at (kind, 1) + first;
+        double* swtt = edges.at (kind, 2) + first;
+        double* swy = edges.at (kind, 3) + first;
+        double* swty = edges.at (kind, 4) + first;
+        for (int r = 0; r < blockCells; ++r)
+        {
+            const CellPiece p = cellPiece (coef, atCell + r, blockCells);
+            sw[r] = p.d0;
+            swt[r] = delta * p.d0 + p.d1;
+            swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
+            swy[r] = p.e0;
+            swty[r] = delta * p.e0 + p.e1;
+        }
+    }
+}
+
 const SumArrays& WindowSumEngine::compute (const std::vector<double>& factors)
 {
     if (factors.empty())
@@ -624,20 +741,18 @@ const SumArrays& WindowSumEngine::compute (const std::vector<double>& factors)
     auto factorOf = [&factors] (std::ptrdiff_t i) {
         return static_cast<std::size_t> (i) < factors.size() ? factors[static_cast<std::size_t> (i)] : 0.0;
     };
-    auto all = [] (int32_t) { return true; };
+    auto all = [] (int32_t, int) { return true; };
     // Per-sample factors differ within a cell: every cell's moments are taken afresh.
-    std::vector<double> atCell (static_cast<std::size_t> (momentCount) * tableSize, 0.0), scratch (momentCount);
-    for (int j = 0; j < tableSize; ++j)
-        cellMomentsAt (j, factorOf, all, scratch.data(), 1, atCell.data() + j, tableSize);
+    const Reach reach = coreReach (b, minFactor);
+    EdgeContributions edges;
+    if (usable())
+        takeMoments (factorOf, all, nullptr, reach.blocks, edges);
     const std::vector<double> ones (static_cast<std::size_t> (tableSize), 1.0);
+    std::vector<double> scratch (static_cast<std::size_t> (momentCount) * blockCells);
     return run (
-        coreReach (b, minFactor),
-        [&] (int blk, double* cells) {
-            for (int r = 0; r < blockCells; ++r)
-                cellMomentsAt (blk * blockCells + r, factorOf, all, cells + static_cast<std::size_t> (r) * momentCount, 1,
-                               scratch.data(), 1);
-        },
-        atCell.data(), ones.data(), [] (auto&&) {}, factorOf);
+        reach,
+        [&] (int blk, double* cells) { blockMomentsAt (blk, factorOf, all, cells, blockCells, scratch.data(), blockCells); },
+        edges, ones.data(), [] (auto&&) {}, factorOf);
 }
 
 const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<double>& entryFactors)
@@ -658,10 +773,13 @@ const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<dou
         coreReach (b, minFactor),
         [&] (int blk, double* cells) {
             const double* blockFactors = a + static_cast<std::size_t> (blk) * blockCells;
-            const double* base = baseCentred.data() + static_cast<std::size_t> (blk) * blockCells * momentCount;
-            for (int r = 0; r < blockCells; ++r)
-                for (int q = 0; q < momentCount; ++q)
-                    cells[r * momentCount + q] = blockFactors[r] * base[r * momentCount + q];
+            for (int q = 0; q < momentCount; ++q)
+            {
+                const double* base = baseCentred.data() + static_cast<std::size_t> (q) * tableSize + static_cast<std::size_t> (blk) * blockCells;
+                double* row = cells + q * blockCells;
+                for (int r = 0; r < blockCells; ++r)
+                    row[r] = blockFactors[r] * base[r];
+            }
 
             while (nextOdd < oddGroups.size() && oddGroups[nextOdd].cell < blk * blockCells)
                 ++nextOdd;
@@ -669,21 +787,21 @@ const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<dou
             {
                 const auto& g = oddGroups[nextOdd];
                 const double ga = a[static_cast<std::size_t> (g.entry)];
-                double* cell = cells + static_cast<std::size_t> (g.cell - blk * blockCells) * momentCount;
+                double* cell = cells + (g.cell - blk * blockCells);
                 for (int q = 0; q < momentCount; ++q)
-                    cell[q] += ga * g.centred[q];
+                    cell[q * blockCells] += ga * g.centred[q];
             }
         },
-        baseAtCell.data(), a,
+        baseEdges, a,
         [&] (auto&& add) {
             for (const auto& g : oddGroups)
                 add (g.cell, g.atCell, a[static_cast<std::size_t> (g.entry)]);
         },
-        [this, a] (std::ptrdiff_t i) { return a[sampleEntry[static_cast<std::size_t> (i)]]; });
+        [this, a] (std::ptrdiff_t i) { return a[samples.entry[static_cast<std::size_t> (i)]]; });
 }
 
 template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
-const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, const double* edgeMoments, const double* edgeFactors,
+const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, EdgeContributions& edges, const double* edgeFactors,
                                        AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf)
 {
     sums.reset();
@@ -703,7 +821,14 @@ const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, const
         }
         if (reach.pair)
         {
-            addEdgeCells (reach.blocks, edgeMoments, edgeFactors);
+            if (edges.blocks != reach.blocks)
+            {
+                // Only the unweighted set is reused across passes (its cells' own moments).
+                const uint16_t* entries = samples.entry.data();
+                takeMoments ([] (int32_t) { return 1.0; }, [entries] (int32_t i, int cell) { return entries[i] == cell; }, nullptr,
+                             reach.blocks, edges);
+            }
+            addEdgeCells (reach.blocks, edges, edgeFactors);
             addEdgeExtras ([this, &reach] (int cell, const double* moments, double factor) {
                 addEdgeCell (reach.blocks, cell, moments, factor);
             });
@@ -721,10 +846,10 @@ void WindowSumEngine::prepareCoefficients (int blocks)
     const int half = blockCells / 2;
     coefficients.right = buildSideCoefficients (true, b, -(blocks + half - 1), half - 1);
     coefficients.left = buildSideCoefficients (false, b, -(half - 1), blocks + half - 1);
-    for (int m = 0; m < 2; ++m)
+    for (int kind = 0; kind < edgeKinds; ++kind)
     {
-        coefficients.edge[1][m] = buildSideCoefficients (true, b, -(blocks + m), -(blocks + m));
-        coefficients.edge[0][m] = buildSideCoefficients (false, b, blocks + 1 + m, blocks + 1 + m);
+        const int offset = edgeOffset (blocks, kind);
+        coefficients.edge[kind] = buildSideCoefficients (offset > 0, b, -offset, -offset);
     }
     coefficients.blocks = blocks;
 }
@@ -740,7 +865,7 @@ void WindowSumEngine::addBlockPieces (int blk, int blocks)
     for (int r = 0; r < blockCells; ++r)
     {
         for (int q = 0; q < momentCount; ++q)
-            running[q] += cells[r * momentCount + q];
+            running[q] += cells[q * blockCells + r];
         for (int q = 0; q < momentCount; ++q)
             prefix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r) + 1] = running[q];
     }
@@ -750,7 +875,7 @@ void WindowSumEngine::addBlockPieces (int blk, int blocks)
     for (int r = blockCells - 1; r >= 0; --r)
     {
         for (int q = 0; q < momentCount; ++q)
-            running[q] += cells[r * momentCount + q];
+            running[q] += cells[q * blockCells + r];
         for (int q = 0; q < momentCount; ++q)
             suffix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r)] = running[q];
     }
@@ -794,38 +919,55 @@ void WindowSumEngine::addBlockPieces (int blk, int blocks)
     add (left, first + blocks + 1, first + blocks + blockCells, suffix, 1, true);
 }
 
-void WindowSumEngine::addEdgeCells (int blocks, const double* edgeMoments, const double* edgeFactors)
+void WindowSumEngine::addEdgeCells (int blocks, EdgeContributions& edges, const double* edgeFactors)
 {
-    for (int right = 0; right < 2; ++right)
-        for (int m = 0; m < 2; ++m)
+    for (int kind = 0; kind < edgeKinds; ++kind)
+    {
+        // Entries k whose edge cell k + offset lies on the grid.
+        const int offset = edgeOffset (blocks, kind);
+        const int from = std::max (0, -offset);
+        const int to = std::min (tableSize, tableSize - offset);
+        if (from >= to)
+            continue;
+        const double* __restrict a = edgeFactors + from + offset;
+        const double* __restrict csw = edges.at (kind, 0) + from + offset;
+        const double* __restrict cswt = edges.at (kind, 1) + from + offset;
+        const double* __restrict cswtt = edges.at (kind, 2) + from + offset;
+        const double* __restrict cswy = edges.at (kind, 3) + from + offset;
+        const double* __restrict cswty = edges.at (kind, 4) + from + offset;
+        double* __restrict sw = sums.sw.data() + from;
+        double* __restrict swt = sums.swt.data() + from;
+        double* __restrict swtt = sums.swtt.data() + from;
+        double* __restrict swy = sums.swy.data() + from;
+        double* __restrict swty = sums.swty.data() + from;
+        for (int i = 0; i < to - from; ++i)
         {
-            // The entries whose edge cell m on this side lies on the grid, and the first one's cell.
-            const int offset = right ? blocks + m : -(blocks + 1 + m);
-            const int k0 = std::max (0, -offset);
-            const int k1 = std::min (tableSize, tableSize - offset);
-            if (k0 >= k1)
-                continue;
-            const SideCoefficients& side = coefficients.edge[right][m];
-            const auto at = static_cast<std::size_t> (k0);
-            addEdgePieces (k1 - k0, side.coef.data(), side.delta[0], edgeMoments + k0 + offset, tableSize, edgeFactors + k0 + offset,
-                           sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
-                           sums.swty.data() + at);
+            sw[i] += a[i] * csw[i];
+            swt[i] += a[i] * cswt[i];
+            swtt[i] += a[i] * cswtt[i];
+            swy[i] += a[i] * cswy[i];
+            swty[i] += a[i] * cswty[i];
         }
+    }
 }
 
 void WindowSumEngine::addEdgeCell (int blocks, int cell, const double* moments, double factor)
 {
-    for (int right = 0; right < 2; ++right)
-        for (int m = 0; m < 2; ++m)
-        {
-            const int k = cell - (right ? blocks + m : -(blocks + 1 + m));
-            if (k < 0 || k >= tableSize)
-                continue;
-            const SideCoefficients& side = coefficients.edge[right][m];
-            const auto at = static_cast<std::size_t> (k);
-            addEdgePieces (1, side.coef.data(), side.delta[0], moments, 1, &factor, sums.sw.data() + at, sums.swt.data() + at,
-                           sums.swtt.data() + at, sums.swy.data() + at, sums.swty.data() + at);
-        }
+    for (int kind = 0; kind < edgeKinds; ++kind)
+    {
+        const int k = cell - edgeOffset (blocks, kind);
+        if (k < 0 || k >= tableSize)
+            continue;
+        const SideCoefficients& side = coefficients.edge[kind];
+        const double delta = side.delta[0];
+        const CellPiece p = cellPiece (side.coef.data(), moments, 1);
+        const auto at = static_cast<std::size_t> (k);
+        sums.sw[at] += factor * p.d0;
+        sums.swt[at] += factor * (delta * p.d0 + p.d1);
+        sums.swtt[at] += factor * (delta * (delta * p.d0 + 2.0 * p.d1) + p.d2);
+        sums.swy[at] += factor * p.e0;
+        sums.swty[at] += factor * (delta * p.e0 + p.e1);
+    }
 }
 
 // Per entry: the counted samples of its core cells, and the samples beyond them (near the
@@ -838,19 +980,22 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
     const auto n = static_cast<std::ptrdiff_t> (xs.size());
     const int32_t* cs = samples.cellStart.data();
 
+    // The window's first sample lies at or after the cell this many cells below the centre.
+    const int cellsBelow = static_cast<int> (std::ceil (b / gridSpacing)) + 1;
     std::ptrdiff_t windowStart = 0, windowEnd = 0;
     for (int k = 0; k < tableSize; ++k)
     {
         const double xk = gridX (k);
+        const std::ptrdiff_t coreStart = reach > 0 ? cs[std::max (k - reach, 0)] : cs[k];
+        const std::ptrdiff_t coreEnd = reach > 0 ? cs[std::min (k + reach, tableSize)] : cs[k];
+
+        windowStart = std::max (windowStart, static_cast<std::ptrdiff_t> (k >= cellsBelow ? cs[k - cellsBelow] : 0));
         while (windowStart < n && xs[static_cast<std::size_t> (windowStart)] < xk - b)
             ++windowStart;
-        if (windowEnd < windowStart)
-            windowEnd = windowStart;
+        windowEnd = std::max ({ windowEnd, windowStart, coreEnd });
         while (windowEnd < n && xs[static_cast<std::size_t> (windowEnd)] <= xk + b)
             ++windowEnd;
 
-        const std::ptrdiff_t coreStart = reach > 0 ? cs[std::max (k - reach, 0)] : cs[k];
-        const std::ptrdiff_t coreEnd = reach > 0 ? cs[std::min (k + reach, tableSize)] : cs[k];
         double minX = std::numeric_limits<double>::infinity();
         double maxX = -minX;
         int32_t count = static_cast<int32_t> (coreEnd - coreStart);
@@ -862,16 +1007,15 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
 
         double sw = 0.0, swt = 0.0, swtt = 0.0, swy = 0.0, swty = 0.0;
         std::ptrdiff_t firstCounted = -1, lastCounted = -1;
+        // Without branches: whether a sample near the edge counts is close to a coin toss.
         auto addDirect = [&] (std::ptrdiff_t from, std::ptrdiff_t to) {
             for (std::ptrdiff_t i = from; i < to; ++i)
             {
                 const double d = xs[static_cast<std::size_t> (i)] - xk;
                 const double u = std::abs (d) * invB;
-                if (! (u < 1.0))
-                    continue;
-                const double w = tricube (u) * factorOf (i);
-                if (! (w > weightFloor))
-                    continue;
+                const double weight = tricube (u) * factorOf (i);
+                const bool counted = (u < 1.0) & (weight > weightFloor);
+                const double w = counted ? weight : 0.0;
 
                 const double t = d * invB;
                 const double wy = w * ys[static_cast<std::size_t> (i)];
@@ -881,10 +1025,9 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
                 swtt += wt * t;
                 swy += wy;
                 swty += wy * t;
-                if (firstCounted < 0)
-                    firstCounted = i;
-                lastCounted = i;
-                ++count;
+                firstCounted = (counted && firstCounted < 0) ? i : firstCounted;
+                lastCounted = counted ? i : lastCounted;
+                count += counted ? 1 : 0;
             }
         };
         addDirect (windowStart, std::max (windowStart, coreStart));
@@ -908,6 +1051,7 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
         sums.maxX[at] = count > 0 ? maxX : 0.0;
     }
 }
+
 
 std::vector<WindowSums> toWindowSums (const SumArrays& sums)
 {

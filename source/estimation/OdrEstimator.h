@@ -33,11 +33,14 @@ TransferFunctionEstimate estimateOdr (const std::vector<double>& x, const std::v
 
 namespace estimation
 {
-// The pairs sorted by x (non-finite pairs dropped) and, for every grid entry j, the index of
-// the first sample with x >= x_j; cellStart[16384] is the first sample above +1.
+// The pairs sorted by x (non-finite pairs dropped), each with its slope entry (the grid entry
+// at or below it, floor((x + 1) / h) clamped to the grid, whose slope weighs it in the
+// refinement) and, for every grid entry j, the index of the first sample with x >= x_j;
+// cellStart[16384] is the first sample above +1.
 struct SortedSamples
 {
     std::vector<double> x, y;
+    std::vector<uint16_t> entry;
     std::vector<int32_t> cellStart;
 };
 

@@ -4,23 +4,41 @@
 #include "estimation/MeanEstimator.h"
 #include "estimation/OdrEstimator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
-std::vector<double> normalizeToPeak (const std::vector<double>& values)
+namespace
+{
+// The largest magnitude (a magnitude replaces the maximum only when greater, so NaN never
+// becomes the peak); 0 for an empty sequence.
+double peakMagnitude (const std::vector<double>& values)
 {
     double peak = 0.0;
     for (double v : values)
         if (std::abs (v) > peak)
             peak = std::abs (v);
+    return peak;
+}
 
+// Divides every sample by the peak, in place; false (and nothing changed) for a zero peak.
+bool divideByPeak (std::vector<double>& values)
+{
+    const double peak = peakMagnitude (values);
     if (values.empty() || peak == 0.0)
-        return {};
+        return false;
+    for (double& v : values)
+        v /= peak;
+    return true;
+}
+} // namespace
 
-    std::vector<double> out (values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        out[i] = values[i] / peak;
+std::vector<double> normalizeToPeak (const std::vector<double>& values)
+{
+    std::vector<double> out (values);
+    if (! divideByPeak (out))
+        return {};
     return out;
 }
 
@@ -107,24 +125,39 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
         return {};
 
     // NaN cannot be ordered or cast to an index, and an infinite sample would make every
-    // other sample zero after normalising: such pairs carry no usable measurement.
-    std::vector<double> finiteX, finiteY;
-    finiteX.reserve (x.size());
-    finiteY.reserve (y.size());
+    // other sample zero after normalising: such pairs carry no usable measurement. The pairs
+    // are copied once and normalised in place.
     LevelMeter levels;
+    bool allFinite = true;
     for (std::size_t i = 0; i < x.size(); ++i)
     {
         if (std::isfinite (x[i]) && std::isfinite (y[i]))
-        {
-            finiteX.push_back (x[i]);
-            finiteY.push_back (y[i]);
             levels.add (x[i], y[i]);
+        else
+            allFinite = false;
+    }
+
+    std::vector<double> xn, yn;
+    if (allFinite)
+    {
+        xn = x;
+        yn = y;
+    }
+    else
+    {
+        xn.reserve (x.size());
+        yn.reserve (y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            if (std::isfinite (x[i]) && std::isfinite (y[i]))
+            {
+                xn.push_back (x[i]);
+                yn.push_back (y[i]);
+            }
         }
     }
 
-    const auto xn = normalizeToPeak (finiteX);
-    const auto yn = normalizeToPeak (finiteY);
-    if (xn.empty() || yn.empty() || xn.size() != yn.size())
+    if (! divideByPeak (xn) || ! divideByPeak (yn))
         return {};
 
     TransferFunctionEstimate estimate;
