@@ -41,6 +41,14 @@ constexpr double weightFloor = 1e-10;
 
 static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
 
+// The arithmetic loops also come as AVX2/FMA versions, picked at load time where the
+// processor has them (four lanes and fused multiply-adds instead of two lanes).
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+#define TARNWELL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define TARNWELL_VECTOR_CLONES
+#endif
+
 struct BinomialTable
 {
     double c[order][order] {};
@@ -200,7 +208,7 @@ struct SumArrays
 // apart); each advances by one column per entry when the entries differ in it and stays put
 // when they share it.
 template <bool perEntryCoefficients, bool perEntryMoments>
-void addPieces (int count,
+TARNWELL_VECTOR_CLONES void addPieces (int count,
                 const double* __restrict coef,
                 std::ptrdiff_t coefStride,
                 const double* __restrict delta,
@@ -217,6 +225,8 @@ void addPieces (int count,
         const std::ptrdiff_t ci = perEntryCoefficients ? i : 0;
         const std::ptrdiff_t mi = perEntryMoments ? i : 0;
         double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
+        // Unrolled so that the loop over entries is what gets vectorised.
+#pragma GCC unroll 10
         for (int q = 0; q < weightTerms; ++q)
         {
             const double c = coef[q * coefStride + ci];
@@ -245,6 +255,7 @@ struct CellPiece
 inline CellPiece cellPiece (const double* __restrict coef, const double* __restrict mom, std::ptrdiff_t momStride) noexcept
 {
     CellPiece p { 0.0, 0.0, 0.0, 0.0, 0.0 };
+#pragma GCC unroll 10
     for (int q = 0; q < weightTerms; ++q)
     {
         const double c = coef[q];
@@ -257,6 +268,30 @@ inline CellPiece cellPiece (const double* __restrict coef, const double* __restr
     return p;
 }
 
+
+// s_m[i] += a[i]·c_m[i] for the five sums.
+TARNWELL_VECTOR_CLONES void addScaled (int count,
+                                       const double* __restrict a,
+                                       const double* __restrict c0,
+                                       const double* __restrict c1,
+                                       const double* __restrict c2,
+                                       const double* __restrict c3,
+                                       const double* __restrict c4,
+                                       double* __restrict s0,
+                                       double* __restrict s1,
+                                       double* __restrict s2,
+                                       double* __restrict s3,
+                                       double* __restrict s4) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        s0[i] += a[i] * c0[i];
+        s1[i] += a[i] * c1[i];
+        s2[i] += a[i] * c2[i];
+        s3[i] += a[i] * c3[i];
+        s4[i] += a[i] * c4[i];
+    }
+}
 } // namespace
 
 namespace
@@ -267,6 +302,13 @@ inline int slopeEntry (double x) noexcept
 {
     const double cell = std::clamp ((x + 1.0) / gridSpacing, 0.0, static_cast<double> (tableSize - 1));
     return static_cast<int> (cell);
+}
+
+// out[i] = in[i] / divisor.
+TARNWELL_VECTOR_CLONES void divideInto (const double* __restrict in, double divisor, double* __restrict out, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = in[i] / divisor;
 }
 
 // Puts the samples of one bucket in ascending x, keeping each y with its x.
@@ -302,9 +344,14 @@ void sortBucket (double* xs, double* ys, std::size_t count)
 }
 } // namespace
 
+SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y)
+{
+    return sortSamples (x, y, 1.0, 1.0);
+}
+
 // A counting sort on the slope entry (which never decreases with x), then each bucket, a
 // handful of samples on average, in order by x. The buckets are the refinement's grouping.
-SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y)
+SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale)
 {
     const std::size_t n = std::min (x.size(), y.size());
     const double* xIn = x.data();
@@ -317,33 +364,69 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
     SortedSamples s;
     s.entry.resize (n);
     uint16_t* bucket = s.entry.data();
-    for (std::size_t i = 0; i < n; ++i)
+    // The samples are divided a chunk at a time (so that the divisions vectorise), once for
+    // the buckets and once on the way out.
+    constexpr std::size_t chunk = 256;
+    double xChunk[chunk], yChunk[chunk];
+    for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
-        // v - v is 0 exactly for finite v.
-        const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
-        bucket[i] = finite ? static_cast<uint16_t> (slopeEntry (xIn[i])) : noBucket;
+        const std::size_t c1 = std::min (n, c0 + chunk);
+        divideInto (xIn + c0, xScale, xChunk, c1 - c0);
+        for (std::size_t i = c0; i < c1; ++i)
+        {
+            // v - v is 0 exactly for finite v.
+            const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
+            bucket[i] = finite ? static_cast<uint16_t> (slopeEntry (xChunk[i - c0])) : noBucket;
+        }
     }
 
-    std::vector<int32_t> bucketEnd (static_cast<std::size_t> (tableSize) + 1, 0);
+    // Bucket ends, and block ends (a block is blockCells buckets).
+    std::vector<int32_t> bucketEnd (static_cast<std::size_t> (tableSize) + 1, 0), blockEnd (static_cast<std::size_t> (blockCount) + 1, 0);
     int32_t* ends = bucketEnd.data();
+    int32_t* blockEnds = blockEnd.data();
     for (std::size_t i = 0; i < n; ++i)
         if (bucket[i] != noBucket)
             ++ends[bucket[i] + 1];
     for (int j = 0; j < tableSize; ++j)
         ends[j + 1] += ends[j];
+    for (int blk = 0; blk <= blockCount; ++blk)
+        blockEnds[blk] = ends[blk * blockCells];
     const auto count = static_cast<std::size_t> (ends[tableSize]);
 
+    // Scattering straight to the buckets would store to random places all over the output;
+    // by block first (one running stream per block), then within each block (which fits the
+    // first-level cache), every store lands near the previous one of its stream.
     s.x.resize (count);
     s.y.resize (count);
     double* xOut = s.x.data();
     double* yOut = s.y.data();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
-        if (bucket[i] == noBucket)
-            continue;
-        const auto at = static_cast<std::size_t> (ends[bucket[i]]++);
-        xOut[at] = xIn[i];
-        yOut[at] = yIn[i];
+        const std::size_t c1 = std::min (n, c0 + chunk);
+        divideInto (xIn + c0, xScale, xChunk, c1 - c0);
+        divideInto (yIn + c0, yScale, yChunk, c1 - c0);
+        for (std::size_t i = c0; i < c1; ++i)
+        {
+            if (bucket[i] == noBucket)
+                continue;
+            const auto at = static_cast<std::size_t> (blockEnds[bucket[i] / blockCells]++);
+            xOut[at] = xChunk[i - c0];
+            yOut[at] = yChunk[i - c0];
+        }
+    }
+    std::vector<double> blockX, blockY;
+    for (int blk = 0; blk < blockCount; ++blk)
+    {
+        const auto from = static_cast<std::size_t> (ends[blk * blockCells]);
+        const auto to = static_cast<std::size_t> (ends[(blk + 1) * blockCells]);
+        blockX.assign (xOut + from, xOut + to);
+        blockY.assign (yOut + from, yOut + to);
+        for (std::size_t i = 0; i < blockX.size(); ++i)
+        {
+            const auto at = static_cast<std::size_t> (ends[slopeEntry (blockX[i])]++);
+            xOut[at] = blockX[i];
+            yOut[at] = blockY[i];
+        }
     }
     // ends[j] now ends bucket j (it started where bucket j - 1 ends).
     for (int j = 0; j < tableSize; ++j)
@@ -403,35 +486,33 @@ void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptr
     }
 }
 
-// shiftMoments for the cells of a block at once: local[moment][cell] about each cell's anchor,
-// shift[cell] bandwidths below it; out[q·stride + cell].
-void shiftColumns (const double (*local)[blockCells], const double* shift, double* out, std::ptrdiff_t stride)
+// shiftMoments for the cells of a block at once, the moments of a (half 0) or of a·y (half 1):
+// local[moment][cell] about each cell's anchor, shift[cell] bandwidths below it;
+// out[moment][cell] likewise. The loops over moments have fixed bounds (the triangle is cut
+// by a test that unrolling resolves), so they unroll completely and the loop over cells is
+// what gets vectorised, every cell's terms kept in registers.
+template <int half>
+TARNWELL_VECTOR_CLONES void shiftColumns (const double (*__restrict local)[blockCells], const double* __restrict shift,
+                                          double (*__restrict out)[blockCells])
 {
-    double power[order][blockCells];
+    const double (*__restrict in)[blockCells] = local + half * momentsX;
+    double (*__restrict to)[blockCells] = out + half * momentsX;
     for (int r = 0; r < blockCells; ++r)
-        power[0][r] = 1.0;
-    for (int q = 1; q < order; ++q)
-        for (int r = 0; r < blockCells; ++r)
-            power[q][r] = power[q - 1][r] * shift[r];
-
-    for (int q = 0; q < order; ++q)
     {
-        double* __restrict mx = out + q * stride;
-        double* __restrict my = out + (momentsX + q) * stride;
-        for (int r = 0; r < blockCells; ++r)
-            mx[r] = my[r] = 0.0;
-        for (int rr = 0; rr <= q; ++rr)
+        double power[order];
+        power[0] = 1.0;
+#pragma GCC unroll 12
+        for (int q = 1; q < order; ++q)
+            power[q] = power[q - 1] * shift[r];
+#pragma GCC unroll 12
+        for (int q = 0; q < order; ++q)
         {
-            const double c = binomial[q][rr];
-            const double* pw = power[q - rr];
-            const double* lx = local[rr];
-            const double* ly = local[momentsX + rr];
-            for (int r = 0; r < blockCells; ++r)
-            {
-                const double f = c * pw[r];
-                mx[r] += f * lx[r];
-                my[r] += f * ly[r];
-            }
+            double sum = 0.0;
+#pragma GCC unroll 12
+            for (int rr = 0; rr < order; ++rr)
+                if (rr <= q)
+                    sum += binomial[q][rr] * power[q - rr] * in[rr][r];
+            to[q][r] = sum;
         }
     }
 }
@@ -501,14 +582,12 @@ private:
     void cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
                         double* atCell, std::ptrdiff_t cellStride) const;
 
-    // The same for every cell of a block, centred[q·centredStride + r] and
-    // atCell[q·cellStride + r]; accept (i, cell).
+    // The same for every cell of a block, [moment][cell] (blockCells columns); accept (i, cell).
     template <typename FactorOf, typename Accept>
-    void blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
-                         double* atCell, std::ptrdiff_t cellStride) const;
+    void blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, double* atCell) const;
 
     // Every cell's moments, weighted by factorOf (i): about the block centres into
-    // `centred` ([moment][cell]) when given, and as edge contributions for `blocks`.
+    // `centred` (per block [moment][cell]) when given, and as edge contributions for `blocks`.
     template <typename FactorOf, typename Accept>
     void takeMoments (FactorOf&& factorOf, Accept&& accept, double* centred, int blocks, EdgeContributions& edges);
 
@@ -534,7 +613,7 @@ private:
     const SortedSamples& samples;
     double b, invB;
     // Unweighted, samples whose slope entry is their cell.
-    std::vector<double> baseCentred; // about the block centre, [moment][cell]
+    std::vector<double> baseCentred; // about the block centre, per block [moment][cell]
     EdgeContributions baseEdges;
     std::vector<OddGroup> oddGroups; // in cell order
     Coefficients coefficients;
@@ -648,8 +727,7 @@ void WindowSumEngine::cellMomentsAt (int cell, FactorOf&& factorOf, Accept&& acc
 }
 
 template <typename FactorOf, typename Accept>
-void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, std::ptrdiff_t centredStride,
-                                      double* atCell, std::ptrdiff_t cellStride) const
+void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& accept, double* centred, double* atCell) const
 {
     const int first = blk * blockCells;
     double local[momentCount][blockCells];
@@ -668,10 +746,12 @@ void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& acc
     const double centre = gridX (first + blockCells / 2);
     for (int r = 0; r < blockCells; ++r)
         shift[r] = (anchor[r] - centre) * invB;
-    shiftColumns (local, shift, centred, centredStride);
+    shiftColumns<0> (local, shift, reinterpret_cast<double (*)[blockCells]> (centred));
+    shiftColumns<1> (local, shift, reinterpret_cast<double (*)[blockCells]> (centred));
     for (int r = 0; r < blockCells; ++r)
         shift[r] = (anchor[r] - gridX (first + r)) * invB;
-    shiftColumns (local, shift, atCell, cellStride);
+    shiftColumns<0> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
+    shiftColumns<1> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
 }
 template <typename FactorOf, typename Accept>
 void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double* centred, int blocks, EdgeContributions& edges)
@@ -692,14 +772,14 @@ void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double*
         const int first = blk * blockCells;
         if (cs[first] == cs[first + blockCells])
             continue;
-        double* blockCentred = centred != nullptr ? centred + first : scratch.data() + momentCount * blockCells;
-        blockMomentsAt (blk, factorOf, accept, blockCentred, centred != nullptr ? tableSize : blockCells, atCell, blockCells);
+        double* blockCentred = centred != nullptr ? centred + first * momentCount : scratch.data() + momentCount * blockCells;
+        blockMomentsAt (blk, factorOf, accept, blockCentred, atCell);
         if (withEdges)
             edgeContributions (blk, atCell, edges);
     }
 }
 
-void WindowSumEngine::edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const
+TARNWELL_VECTOR_CLONES void WindowSumEngine::edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const
 {
     const int first = blk * blockCells;
     for (int kind = 0; kind < edgeKinds; ++kind)
@@ -751,7 +831,7 @@ const SumArrays& WindowSumEngine::compute (const std::vector<double>& factors)
     std::vector<double> scratch (static_cast<std::size_t> (momentCount) * blockCells);
     return run (
         reach,
-        [&] (int blk, double* cells) { blockMomentsAt (blk, factorOf, all, cells, blockCells, scratch.data(), blockCells); },
+        [&] (int blk, double* cells) { blockMomentsAt (blk, factorOf, all, cells, scratch.data()); },
         edges, ones.data(), [] (auto&&) {}, factorOf);
 }
 
@@ -775,7 +855,7 @@ const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<dou
             const double* blockFactors = a + static_cast<std::size_t> (blk) * blockCells;
             for (int q = 0; q < momentCount; ++q)
             {
-                const double* base = baseCentred.data() + static_cast<std::size_t> (q) * tableSize + static_cast<std::size_t> (blk) * blockCells;
+                const double* base = baseCentred.data() + (static_cast<std::size_t> (blk) * momentCount + static_cast<std::size_t> (q)) * blockCells;
                 double* row = cells + q * blockCells;
                 for (int r = 0; r < blockCells; ++r)
                     row[r] = blockFactors[r] * base[r];
@@ -856,28 +936,36 @@ void WindowSumEngine::prepareCoefficients (int blocks)
 
 void WindowSumEngine::addBlockPieces (int blk, int blocks)
 {
-    // Running sums, stored [moment][slot] so that consecutive slots are contiguous.
+    // Running sums, stored [moment][slot] so that consecutive slots are contiguous; twelve
+    // moments at a time, so that the running values stay in registers.
     const double* cells = cellMoments.data();
-    double running[momentCount];
-    std::fill (running, running + momentCount, 0.0);
-    for (int q = 0; q < momentCount; ++q)
-        prefix[static_cast<std::size_t> (q) * slotsPerBlock] = 0.0;
-    for (int r = 0; r < blockCells; ++r)
+    constexpr int group = momentCount / 2;
+    for (int q0 = 0; q0 < momentCount; q0 += group)
     {
-        for (int q = 0; q < momentCount; ++q)
-            running[q] += cells[q * blockCells + r];
-        for (int q = 0; q < momentCount; ++q)
-            prefix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r) + 1] = running[q];
-    }
-    std::fill (running, running + momentCount, 0.0);
-    for (int q = 0; q < momentCount; ++q)
-        suffix[static_cast<std::size_t> (q) * slotsPerBlock + blockCells] = 0.0;
-    for (int r = blockCells - 1; r >= 0; --r)
-    {
-        for (int q = 0; q < momentCount; ++q)
-            running[q] += cells[q * blockCells + r];
-        for (int q = 0; q < momentCount; ++q)
-            suffix[static_cast<std::size_t> (q) * slotsPerBlock + static_cast<std::size_t> (r)] = running[q];
+        double running[group] = {};
+        double* pre = prefix.data() + static_cast<std::size_t> (q0) * slotsPerBlock;
+        const double* cell = cells + q0 * blockCells;
+        for (int q = 0; q < group; ++q)
+            pre[q * slotsPerBlock] = 0.0;
+        for (int r = 0; r < blockCells; ++r)
+            for (int q = 0; q < group; ++q)
+            {
+                running[q] += cell[q * blockCells + r];
+                pre[q * slotsPerBlock + r + 1] = running[q];
+            }
+
+        double* suf = suffix.data() + static_cast<std::size_t> (q0) * slotsPerBlock;
+        for (int q = 0; q < group; ++q)
+        {
+            running[q] = 0.0;
+            suf[q * slotsPerBlock + blockCells] = 0.0;
+        }
+        for (int r = blockCells - 1; r >= 0; --r)
+            for (int q = 0; q < group; ++q)
+            {
+                running[q] += cell[q * blockCells + r];
+                suf[q * slotsPerBlock + r] = running[q];
+            }
     }
 
     const int first = blk * blockCells;
@@ -929,25 +1017,10 @@ void WindowSumEngine::addEdgeCells (int blocks, EdgeContributions& edges, const 
         const int to = std::min (tableSize, tableSize - offset);
         if (from >= to)
             continue;
-        const double* __restrict a = edgeFactors + from + offset;
-        const double* __restrict csw = edges.at (kind, 0) + from + offset;
-        const double* __restrict cswt = edges.at (kind, 1) + from + offset;
-        const double* __restrict cswtt = edges.at (kind, 2) + from + offset;
-        const double* __restrict cswy = edges.at (kind, 3) + from + offset;
-        const double* __restrict cswty = edges.at (kind, 4) + from + offset;
-        double* __restrict sw = sums.sw.data() + from;
-        double* __restrict swt = sums.swt.data() + from;
-        double* __restrict swtt = sums.swtt.data() + from;
-        double* __restrict swy = sums.swy.data() + from;
-        double* __restrict swty = sums.swty.data() + from;
-        for (int i = 0; i < to - from; ++i)
-        {
-            sw[i] += a[i] * csw[i];
-            swt[i] += a[i] * cswt[i];
-            swtt[i] += a[i] * cswtt[i];
-            swy[i] += a[i] * cswy[i];
-            swty[i] += a[i] * cswty[i];
-        }
+        addScaled (to - from, edgeFactors + from + offset, edges.at (kind, 0) + from + offset, edges.at (kind, 1) + from + offset,
+                   edges.at (kind, 2) + from + offset, edges.at (kind, 3) + from + offset, edges.at (kind, 4) + from + offset,
+                   sums.sw.data() + from, sums.swt.data() + from, sums.swtt.data() + from, sums.swy.data() + from,
+                   sums.swty.data() + from);
     }
 }
 
@@ -1156,15 +1229,17 @@ LocalLinearFit fitLocalLinear (const std::vector<double>& x, const std::vector<d
     return result;
 }
 
-std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::vector<double>& y, double bandwidth, double tolerance)
+namespace estimation
 {
-    using namespace estimation;
+namespace
+{
+std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth, double tolerance)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> result (static_cast<std::size_t> (tableSize), nan);
 
     // Both passes use the same (clamped) window so the result's mask matches its values.
     const double b = clampBandwidth (bandwidth);
-    const auto samples = sortSamples (x, y);
     if (samples.x.empty())
         return result;
 
@@ -1205,6 +1280,24 @@ std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::v
             result[k] = cur[k];
     return result;
 }
+} // namespace
+
+TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale,
+                                            int smoothing)
+{
+    const auto samples = sortSamples (x, y, xScale, yScale);
+    const auto fit = refineSorted (samples, 0.05, 0.0001);
+    // The bin means do not depend on the order of the pairs (beyond rounding).
+    if (std::all_of (fit.begin(), fit.end(), [] (double v) { return std::isnan (v); }))
+        return estimateBinMean (samples.x, samples.y, smoothing);
+    return completeTable (fit, smoothing);
+}
+} // namespace estimation
+
+std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::vector<double>& y, double bandwidth, double tolerance)
+{
+    return estimation::refineSorted (estimation::sortSamples (x, y), bandwidth, tolerance);
+}
 
 TransferFunctionEstimate estimateBinMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing)
 {
@@ -1234,8 +1327,5 @@ TransferFunctionEstimate estimateBinMean (const std::vector<double>& x, const st
 
 TransferFunctionEstimate estimateOdr (const std::vector<double>& x, const std::vector<double>& y, int smoothing)
 {
-    const auto fit = refineOrthogonal (x, y, 0.05, 0.0001);
-    if (std::all_of (fit.begin(), fit.end(), [] (double v) { return std::isnan (v); }))
-        return estimateBinMean (x, y, smoothing);
-    return completeTable (fit, smoothing);
+    return estimation::estimateOdrScaled (x, y, 1.0, 1.0, smoothing);
 }

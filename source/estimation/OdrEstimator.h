@@ -46,6 +46,14 @@ struct SortedSamples
 
 SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y);
 
+// The same with every x divided by xScale and every y by yScale on the way, so that a capture
+// is normalised and sorted in one copy.
+SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale);
+
+// estimateOdr of x / xScale and y / yScale (pairs with a non-finite member left out).
+TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale,
+                                            int smoothing);
+
 // Weighted sums of one grid entry's window, in the centred coordinate t = (x - x_k) / b, so
 // that the fit at x_k is the intercept. minX and maxX span the counted samples.
 struct WindowSums

@@ -11,34 +11,25 @@
 
 namespace
 {
-// The largest magnitude (a magnitude replaces the maximum only when greater, so NaN never
-// becomes the peak); 0 for an empty sequence.
-double peakMagnitude (const std::vector<double>& values)
+void divideAll (std::vector<double>& values, double divisor)
 {
-    double peak = 0.0;
-    for (double v : values)
-        if (std::abs (v) > peak)
-            peak = std::abs (v);
-    return peak;
-}
-
-// Divides every sample by the peak, in place; false (and nothing changed) for a zero peak.
-bool divideByPeak (std::vector<double>& values)
-{
-    const double peak = peakMagnitude (values);
-    if (values.empty() || peak == 0.0)
-        return false;
     for (double& v : values)
-        v /= peak;
-    return true;
+        v /= divisor;
 }
 } // namespace
 
 std::vector<double> normalizeToPeak (const std::vector<double>& values)
 {
-    std::vector<double> out (values);
-    if (! divideByPeak (out))
+    double peak = 0.0;
+    for (double v : values)
+        if (std::abs (v) > peak)
+            peak = std::abs (v);
+
+    if (values.empty() || peak == 0.0)
         return {};
+
+    std::vector<double> out (values);
+    divideAll (out, peak);
     return out;
 }
 
@@ -125,46 +116,57 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
         return {};
 
     // NaN cannot be ordered or cast to an index, and an infinite sample would make every
-    // other sample zero after normalising: such pairs carry no usable measurement. The pairs
-    // are copied once and normalised in place.
+    // other sample zero after normalising: such pairs carry no usable measurement.
     LevelMeter levels;
+    double xPeak = 0.0, yPeak = 0.0;
     bool allFinite = true;
     for (std::size_t i = 0; i < x.size(); ++i)
     {
-        if (std::isfinite (x[i]) && std::isfinite (y[i]))
-            levels.add (x[i], y[i]);
-        else
-            allFinite = false;
-    }
-
-    std::vector<double> xn, yn;
-    if (allFinite)
-    {
-        xn = x;
-        yn = y;
-    }
-    else
-    {
-        xn.reserve (x.size());
-        yn.reserve (y.size());
-        for (std::size_t i = 0; i < x.size(); ++i)
+        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
         {
-            if (std::isfinite (x[i]) && std::isfinite (y[i]))
+            allFinite = false;
+            continue;
+        }
+        levels.add (x[i], y[i]);
+        xPeak = std::max (xPeak, std::abs (x[i]));
+        yPeak = std::max (yPeak, std::abs (y[i]));
+    }
+    if (xPeak == 0.0 || yPeak == 0.0)
+        return {};
+
+    // Mean and the report read the normalised pairs in capture order: they are copied once
+    // and normalised in place. A fit alone by ODR normalises the pairs while it sorts them.
+    std::vector<double> xn, yn;
+    const bool copies = algorithm == EstimationAlgorithm::Mean || context.report;
+    if (copies)
+    {
+        if (allFinite)
+        {
+            xn = x;
+            yn = y;
+        }
+        else
+        {
+            xn.reserve (x.size());
+            yn.reserve (y.size());
+            for (std::size_t i = 0; i < x.size(); ++i)
             {
-                xn.push_back (x[i]);
-                yn.push_back (y[i]);
+                if (std::isfinite (x[i]) && std::isfinite (y[i]))
+                {
+                    xn.push_back (x[i]);
+                    yn.push_back (y[i]);
+                }
             }
         }
+        divideAll (xn, xPeak);
+        divideAll (yn, yPeak);
     }
-
-    if (! divideByPeak (xn) || ! divideByPeak (yn))
-        return {};
 
     TransferFunctionEstimate estimate;
     switch (algorithm)
     {
         case EstimationAlgorithm::ODR:
-            estimate = estimateOdr (xn, yn, smoothing);
+            estimate = copies ? estimateOdr (xn, yn, smoothing) : estimation::estimateOdrScaled (x, y, xPeak, yPeak, smoothing);
             break;
         case EstimationAlgorithm::Mean:
             estimate = estimateMean (xn, yn, smoothing);
