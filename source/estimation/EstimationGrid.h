@@ -5,9 +5,29 @@ namespace estimation
 {
 inline constexpr int tableSize = 16384;
 
+namespace detail
+{
+// x_k worked out once, at compile time (the same division, so the same doubles): the
+// estimators look grid points up in their innermost loops.
+struct GridPoints
+{
+    double x[tableSize];
+
+    constexpr GridPoints() : x {}
+    {
+        for (int k = 0; k < tableSize; ++k)
+            x[k] = (2.0 * static_cast<double> (k)) / static_cast<double> (tableSize - 1) - 1.0;
+    }
+};
+
+inline constexpr GridPoints gridPoints {};
+} // namespace detail
+
 // Entry k stands for x = 2k/16383 - 1 (entry 0 is -1, the last entry exactly +1).
 inline double gridX (int k) noexcept
 {
+    if (static_cast<unsigned> (k) < static_cast<unsigned> (tableSize))
+        return detail::gridPoints.x[k];
     return (2.0 * static_cast<double> (k)) / static_cast<double> (tableSize - 1) - 1.0;
 }
 

@@ -34,6 +34,12 @@ struct CompensatedSum
     double value() const noexcept { return sum + carry; }
 };
 
+// Where v falls on the grid counts in grid steps, (v + 1) / h, within 1.1e-11 steps of the
+// exact value for -1 < v <= 1; the grid points themselves are within 3e-12 steps of theirs.
+// So unless v comes within 1e-9 steps of a grid point, truncating the position decides
+// exactly which entries lie above and below it; near one the grid itself decides.
+constexpr double nearGridPoint = 1e-9;
+
 // First grid entry with x_k >= v (tableSize when none).
 int firstEntryAtOrAbove (double v)
 {
@@ -41,8 +47,13 @@ int firstEntryAtOrAbove (double v)
         return 0;
     if (v > 1.0)
         return tableSize;
-    int k = static_cast<int> (std::ceil ((v + 1.0) * 0.5 * static_cast<double> (tableSize - 1)));
-    k = std::clamp (k, 0, tableSize);
+    const double position = gridPosition (v);
+    const int below = static_cast<int> (position);
+    const double fraction = position - static_cast<double> (below);
+    if (fraction > nearGridPoint && fraction < 1.0 - nearGridPoint)
+        return below + 1;
+
+    int k = std::clamp (below + (fraction > 0.0 ? 1 : 0), 0, tableSize);
     while (k > 0 && gridX (k - 1) >= v)
         --k;
     while (k < tableSize && gridX (k) < v)
@@ -57,8 +68,13 @@ int lastEntryAtOrBelow (double v)
         return -1;
     if (! (v < 1.0))
         return tableSize - 1;
-    int k = static_cast<int> (std::floor ((v + 1.0) * 0.5 * static_cast<double> (tableSize - 1)));
-    k = std::clamp (k, -1, tableSize - 1);
+    const double position = gridPosition (v);
+    const int below = static_cast<int> (position);
+    const double fraction = position - static_cast<double> (below);
+    if (fraction > nearGridPoint && fraction < 1.0 - nearGridPoint)
+        return below;
+
+    int k = std::clamp (below, -1, tableSize - 1);
     while (k + 1 < tableSize && gridX (k + 1) <= v)
         ++k;
     while (k >= 0 && gridX (k) > v)
@@ -101,15 +117,19 @@ void forEachSweepPiece (const double* xs, const double* ys, std::size_t len, con
             emitLine (p, q, j);
     };
 
+    // Each sample's entries (first at or above it, last at or below it) are worked out once
+    // and serve both steps it belongs to.
     int covLo = 0, covHi = -1;
+    int aboveA = firstEntryAtOrAbove (xs[0]), belowA = lastEntryAtOrBelow (xs[0]);
     for (std::size_t j = 0; j + 1 < len; ++j)
     {
         const double a = xs[j], b = xs[j + 1];
-        if (std::isnan (a) || std::isnan (b))
-            continue;
-        const int lo = firstEntryAtOrAbove (std::min (a, b));
-        const int hi = lastEntryAtOrBelow (std::max (a, b));
-        if (lo > hi)
+        const int aboveB = firstEntryAtOrAbove (b), belowB = lastEntryAtOrBelow (b);
+        const int lo = a < b ? aboveA : aboveB;
+        const int hi = a < b ? belowB : belowA;
+        aboveA = aboveB;
+        belowA = belowB;
+        if (std::isnan (a) || std::isnan (b) || lo > hi)
             continue;
 
         if (covLo > covHi)
@@ -127,7 +147,10 @@ void forEachSweepPiece (const double* xs, const double* ys, std::size_t len, con
         covHi = std::max (covHi, hi);
     }
 
-    // Unbracketed entries can only lie just beyond the samples' range, next to an end sample.
+    // Unbracketed entries can only lie just beyond the samples' range, next to an end sample
+    // (and there are none when the steps cover the whole range, the usual case).
+    if (covLo <= kMin && covHi >= kMax)
+        return;
     int done[4];
     int doneCount = 0;
     for (const double end : { xs[0], xs[len - 1] })
@@ -160,15 +183,10 @@ SweepAccumulator::SweepAccumulator()
     }
 }
 
-void SweepAccumulator::addPiece (Direction& d, int p, int q, double vp, double vq)
+void SweepAccumulator::addPiece (Direction& d, int p, int q, double c, double g)
 {
     d.countDelta[static_cast<std::size_t> (p)] += 1;
     d.countDelta[static_cast<std::size_t> (q) + 1] -= 1;
-
-    // The line through (p, vp) and (q, vq) as offset + k·slope. Pieces this long have
-    // |slope| <= 2 / directPieceMax, so the offset stays within a few thousand.
-    const double g = (vq - vp) / static_cast<double> (q - p);
-    const double c = vp - static_cast<double> (p) * g;
     d.offset[static_cast<std::size_t> (p)] += c;
     d.slope[static_cast<std::size_t> (p)] += g;
     d.offset[static_cast<std::size_t> (q) + 1] -= c;
@@ -197,7 +215,12 @@ void SweepAccumulator::add (const std::vector<double>& x, const std::vector<doub
             }
             else
             {
-                addPiece (d, p, q, stepValue (xs, ys, j, gridX (p)), stepValue (xs, ys, j, gridX (q)));
+                // The step's line over the entries, offset + k·slope (x_k = -1 + k·h), with
+                // a single division. A step this long spans at least directPieceMax - 1
+                // grid steps, so |slope| <= 2 / (directPieceMax - 1) and the offset stays
+                // within a few thousand.
+                const double m = (ys[j + 1] - ys[j]) / (xs[j + 1] - xs[j]);
+                addPiece (d, p, q, ys[j] - (1.0 + xs[j]) * m, m * gridSpacing);
             }
         },
         [&] (int k, double value) {
@@ -257,12 +280,17 @@ std::vector<double> SweepAccumulator::mean() const
 }
 } // namespace estimation
 
-std::vector<Sweep> findSweeps (const std::vector<double>& x)
+namespace estimation
 {
-    std::vector<Sweep> sweeps;
+namespace
+{
+// Calls onSweep (sweep) for every sweep of x, in order.
+template <typename OnSweep>
+void forEachSweep (const std::vector<double>& x, OnSweep&& onSweep)
+{
     const std::size_t n = x.size();
     if (n < 2)
-        return sweeps;
+        return;
 
     int current = 0;
     std::size_t start = 0;
@@ -277,7 +305,7 @@ std::vector<Sweep> findSweeps (const std::vector<double>& x)
     for (std::size_t i = 0; i + 1 < n; ++i)
     {
         const double step = x[i + 1] - x[i];
-        const int d = step > estimation::sweepStep ? 1 : (step < -estimation::sweepStep ? -1 : 0);
+        const int d = step > sweepStep ? 1 : (step < -sweepStep ? -1 : 0);
 
         if (current == 0)
         {
@@ -287,7 +315,7 @@ std::vector<Sweep> findSweeps (const std::vector<double>& x)
         else if (d != 0 && d != current)
         {
             if (i - start + 1 >= 2)
-                sweeps.push_back ({ start, i, current > 0, lo, hi });
+                onSweep (Sweep { start, i, current > 0, lo, hi });
             start = i;
             current = d;
             lo = hi = x[i];
@@ -296,7 +324,15 @@ std::vector<Sweep> findSweeps (const std::vector<double>& x)
     }
 
     if (current != 0 && n - start >= 2)
-        sweeps.push_back ({ start, n - 1, current > 0, lo, hi });
+        onSweep (Sweep { start, n - 1, current > 0, lo, hi });
+}
+} // namespace
+} // namespace estimation
+
+std::vector<Sweep> findSweeps (const std::vector<double>& x)
+{
+    std::vector<Sweep> sweeps;
+    estimation::forEachSweep (x, [&sweeps] (const Sweep& sweep) { sweeps.push_back (sweep); });
     return sweeps;
 }
 
@@ -359,13 +395,15 @@ TransferFunctionEstimate estimateMean (const std::vector<double>& x, const std::
     if (x.size() != y.size())
         return {};
 
-    const auto sweeps = findSweeps (x);
-    if (sweeps.empty())
-        return estimateOdr (x, y, smoothing);
-
+    // The sweeps go straight into the accumulator: a noisy capture has tens of thousands.
     estimation::SweepAccumulator accumulator;
-    for (const auto& sweep : sweeps)
+    std::size_t sweeps = 0;
+    estimation::forEachSweep (x, [&] (const Sweep& sweep) {
         accumulator.add (x, y, sweep);
+        ++sweeps;
+    });
+    if (sweeps == 0)
+        return estimateOdr (x, y, smoothing);
 
     const auto mean = accumulator.mean();
     if (std::all_of (mean.begin(), mean.end(), [] (double v) { return std::isnan (v); }))

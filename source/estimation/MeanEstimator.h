@@ -50,7 +50,8 @@ private:
         std::vector<int64_t> countDelta; // difference array of counts
     };
 
-    static void addPiece (Direction& d, int p, int q, double vp, double vq);
+    // Adds the line offset + k·slope to entries p..q.
+    static void addPiece (Direction& d, int p, int q, double offset, double slope);
     static void resolve (const Direction& d, std::vector<double>& sums, std::vector<int64_t>& counts);
 
     Direction rising, falling;

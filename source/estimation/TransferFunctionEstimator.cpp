@@ -11,10 +11,10 @@
 
 namespace
 {
-void divideAll (std::vector<double>& values, double divisor)
+void divideInto (const std::vector<double>& values, double divisor, std::vector<double>& out)
 {
-    for (double& v : values)
-        v /= divisor;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out[i] = values[i] / divisor;
 }
 } // namespace
 
@@ -28,8 +28,8 @@ std::vector<double> normalizeToPeak (const std::vector<double>& values)
     if (values.empty() || peak == 0.0)
         return {};
 
-    std::vector<double> out (values);
-    divideAll (out, peak);
+    std::vector<double> out (values.size());
+    divideInto (values, peak, out);
     return out;
 }
 
@@ -134,32 +134,29 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     if (xPeak == 0.0 || yPeak == 0.0)
         return {};
 
-    // Mean and the report read the normalised pairs in capture order: they are copied once
-    // and normalised in place. A fit alone by ODR normalises the pairs while it sorts them.
+    // Mean and the report read the normalised pairs in capture order: one copy, divided on
+    // the way. A fit alone by ODR normalises the pairs while it sorts them.
     std::vector<double> xn, yn;
     const bool copies = algorithm == EstimationAlgorithm::Mean || context.report;
-    if (copies)
+    if (copies && allFinite)
     {
-        if (allFinite)
+        xn.resize (x.size());
+        yn.resize (y.size());
+        divideInto (x, xPeak, xn);
+        divideInto (y, yPeak, yn);
+    }
+    else if (copies)
+    {
+        xn.reserve (x.size());
+        yn.reserve (y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
         {
-            xn = x;
-            yn = y;
-        }
-        else
-        {
-            xn.reserve (x.size());
-            yn.reserve (y.size());
-            for (std::size_t i = 0; i < x.size(); ++i)
+            if (std::isfinite (x[i]) && std::isfinite (y[i]))
             {
-                if (std::isfinite (x[i]) && std::isfinite (y[i]))
-                {
-                    xn.push_back (x[i]);
-                    yn.push_back (y[i]);
-                }
+                xn.push_back (x[i] / xPeak);
+                yn.push_back (y[i] / yPeak);
             }
         }
-        divideAll (xn, xPeak);
-        divideAll (yn, yPeak);
     }
 
     TransferFunctionEstimate estimate;
