@@ -118,8 +118,28 @@ std::vector<double> savitzkyGolaySmooth (const std::vector<double>& table, int w
     };
 
     std::vector<double> out (table.size());
-    for (long long j = 0; j < n; ++j)
+    // Away from the ends, eight neighbouring outputs at a time: each still sums its terms in
+    // the same order, but the eight sums run side by side instead of one long chain.
+    constexpr long long lanes = 8;
+    long long j = 0;
+    for (; j < n; ++j)
     {
+        if (j >= m && j + m + lanes <= n)
+        {
+            const double* v = table.data() + (j - m);
+            double s[lanes] = {};
+            for (long long u = 0; u < w; ++u)
+            {
+                const double c = coefficients[static_cast<std::size_t> (u)];
+                for (long long l = 0; l < lanes; ++l)
+                    s[l] += c * v[u + l];
+            }
+            for (long long l = 0; l < lanes; ++l)
+                out[static_cast<std::size_t> (j + l)] = s[l];
+            j += lanes - 1;
+            continue;
+        }
+
         double s = 0.0;
         if (j >= m && j + m < n)
         {

@@ -672,39 +672,45 @@ bool WindowSumEngine::usable() const noexcept
 template <typename FactorOf, typename Accept>
 bool WindowSumEngine::anchoredMoments (int cell, FactorOf&& factorOf, Accept&& accept, AnchoredMoments& out) const
 {
-    const std::vector<double>& xs = samples.x;
-    const std::vector<double>& ys = samples.y;
+    const double* xs = samples.x.data();
+    const double* ys = samples.y.data();
     const int32_t* cs = samples.cellStart.data();
 
-    std::fill (out.local, out.local + momentCount, 0.0);
-    bool anchored = false;
-    for (int32_t i = cs[cell]; i < cs[cell + 1]; ++i)
+    int32_t first = cs[cell];
+    while (first < cs[cell + 1] && ! accept (first))
+        ++first;
+    if (first == cs[cell + 1])
     {
-        if (! accept (i))
-            continue;
-        const double xi = xs[static_cast<std::size_t> (i)];
-        if (! anchored)
+        std::fill (out.local, out.local + momentCount, 0.0);
+        return false;
+    }
+    out.anchor = xs[first];
+
+    // The moments of a and of a·y in two runs over the samples, each with its twelve sums
+    // in registers.
+    for (int half = 0; half < 2; ++half)
+    {
+        double sum[order] = {};
+        for (int32_t i = first; i < cs[cell + 1]; ++i)
         {
-            out.anchor = xi;
-            anchored = true;
-        }
-        const double e = (xi - out.anchor) * invB;
-        double p = factorOf (i);
-        double py = p * ys[static_cast<std::size_t> (i)];
-        out.local[0] += p;
-        out.local[momentsX] += py;
-        if (e != 0.0)
-        {
-            for (int q = 1; q < order; ++q)
+            if (! accept (i))
+                continue;
+            const double e = (xs[i] - out.anchor) * invB;
+            double p = half == 0 ? factorOf (i) : factorOf (i) * ys[i];
+            sum[0] += p;
+            if (e != 0.0)
             {
-                p *= e;
-                py *= e;
-                out.local[q] += p;
-                out.local[momentsX + q] += py;
+#pragma GCC unroll 11
+                for (int q = 1; q < order; ++q)
+                {
+                    p *= e;
+                    sum[q] += p;
+                }
             }
         }
+        std::copy (sum, sum + order, out.local + half * momentsX);
     }
-    return anchored;
+    return true;
 }
 
 template <typename FactorOf, typename Accept>
@@ -1053,9 +1059,12 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
     const auto n = static_cast<std::ptrdiff_t> (xs.size());
     const int32_t* cs = samples.cellStart.data();
 
-    // The window's first sample lies at or after the cell this many cells below the centre.
-    const int cellsBelow = static_cast<int> (std::ceil (b / gridSpacing)) + 1;
-    std::ptrdiff_t windowStart = 0, windowEnd = 0;
+    // The window's first sample lies in the cell this many cells below the centre or later
+    // (the cell's start lies below the window's edge by a margin).
+    int cellsBelow = static_cast<int> (std::floor (b / gridSpacing)) + 1;
+    if (static_cast<double> (cellsBelow) * gridSpacing - b < 1e-9 * gridSpacing)
+        ++cellsBelow;
+    std::ptrdiff_t windowStart = 0;
     for (int k = 0; k < tableSize; ++k)
     {
         const double xk = gridX (k);
@@ -1065,9 +1074,6 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
         windowStart = std::max (windowStart, static_cast<std::ptrdiff_t> (k >= cellsBelow ? cs[k - cellsBelow] : 0));
         while (windowStart < n && xs[static_cast<std::size_t> (windowStart)] < xk - b)
             ++windowStart;
-        windowEnd = std::max ({ windowEnd, windowStart, coreEnd });
-        while (windowEnd < n && xs[static_cast<std::size_t> (windowEnd)] <= xk + b)
-            ++windowEnd;
 
         double minX = std::numeric_limits<double>::infinity();
         double maxX = -minX;
@@ -1081,30 +1087,30 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
         double sw = 0.0, swt = 0.0, swtt = 0.0, swy = 0.0, swty = 0.0;
         std::ptrdiff_t firstCounted = -1, lastCounted = -1;
         // Without branches: whether a sample near the edge counts is close to a coin toss.
-        auto addDirect = [&] (std::ptrdiff_t from, std::ptrdiff_t to) {
-            for (std::ptrdiff_t i = from; i < to; ++i)
-            {
-                const double d = xs[static_cast<std::size_t> (i)] - xk;
-                const double u = std::abs (d) * invB;
-                const double weight = tricube (u) * factorOf (i);
-                const bool counted = (u < 1.0) & (weight > weightFloor);
-                const double w = counted ? weight : 0.0;
+        auto addSample = [&] (std::ptrdiff_t i) {
+            const double d = xs[static_cast<std::size_t> (i)] - xk;
+            const double u = std::abs (d) * invB;
+            const double weight = tricube (u) * factorOf (i);
+            const bool counted = (u < 1.0) & (weight > weightFloor);
+            const double w = counted ? weight : 0.0;
 
-                const double t = d * invB;
-                const double wy = w * ys[static_cast<std::size_t> (i)];
-                const double wt = w * t;
-                sw += w;
-                swt += wt;
-                swtt += wt * t;
-                swy += wy;
-                swty += wy * t;
-                firstCounted = (counted && firstCounted < 0) ? i : firstCounted;
-                lastCounted = counted ? i : lastCounted;
-                count += counted ? 1 : 0;
-            }
+            const double t = d * invB;
+            const double wy = w * ys[static_cast<std::size_t> (i)];
+            const double wt = w * t;
+            sw += w;
+            swt += wt;
+            swtt += wt * t;
+            swy += wy;
+            swty += wy * t;
+            firstCounted = (counted && firstCounted < 0) ? i : firstCounted;
+            lastCounted = counted ? i : lastCounted;
+            count += counted ? 1 : 0;
         };
-        addDirect (windowStart, std::max (windowStart, coreStart));
-        addDirect (std::min (windowEnd, coreEnd), windowEnd);
+        for (std::ptrdiff_t i = windowStart; i < coreStart; ++i)
+            addSample (i);
+        // Beyond the core up to the window's edge (the samples are sorted).
+        for (std::ptrdiff_t i = std::max (windowStart, coreEnd); i < n && xs[static_cast<std::size_t> (i)] <= xk + b; ++i)
+            addSample (i);
 
         const auto at = static_cast<std::size_t> (k);
         sums.sw[at] += sw;
