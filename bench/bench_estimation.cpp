@@ -1,9 +1,10 @@
 // Transfer-function estimation speed: a full estimate (normalise, fit, complete, smooth) of a
 // 997 Hz sine, a triangle and white noise through tanh(2x), with Mean and with ODR (ODR runs
-// its refinement passes until they settle, at most five). The bar: every 131072-sample
-// estimate within 100 ms single-threaded. tanh(2x) settles after one refinement pass; a
-// steep hard clip (clamp(4x)) runs all five, the most an ODR estimate can cost. The baseline
-// is one pass of ODR's window sums computed the plain way, every sample of every window
+// its refinement passes until they settle, at most five), each with its measurement report.
+// The bar, single-threaded at 131072 samples: ODR within 10 ms, Mean within 5 ms on every
+// signal. tanh(2x) settles after one refinement pass; a steep hard clip (clamp(4x)) runs all
+// five, the most an ODR estimate can cost, and has a bar of its own: 20 ms. The baseline is
+// one pass of ODR's window sums computed the plain way, every sample of every window
 // visited, on 16384 samples.
 //
 // The measurement report must add at most 20 % to a fit of 131072 pairs: BM_FitReport runs the
@@ -178,6 +179,8 @@ BENCHMARK (BM_Estimate)
 BENCHMARK (BM_FitReport)
     ->ArgsProduct ({ { sineSignal, noiseSignal }, { 0, 7 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EstimateSteepClipOdr)->ArgsProduct ({ { sineSignal, noiseSignal }, { 131072 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EstimateSteepClipOdr)
+    ->ArgsProduct ({ { sineSignal, triangleSignal, noiseSignal }, { 131072 } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlainWindowSumsBaseline)->Arg (16384)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FastWindowSums)->Arg (16384)->Arg (131072)->Unit (benchmark::kMillisecond);

@@ -209,16 +209,16 @@ struct SumArrays
 // when they share it.
 template <bool perEntryCoefficients, bool perEntryMoments>
 TARNWELL_VECTOR_CLONES void addPieces (int count,
-                const double* __restrict coef,
-                std::ptrdiff_t coefStride,
-                const double* __restrict delta,
-                const double* __restrict mom,
-                std::ptrdiff_t momStride,
-                double* __restrict sw,
-                double* __restrict swt,
-                double* __restrict swtt,
-                double* __restrict swy,
-                double* __restrict swty) noexcept
+                                       const double* __restrict coef,
+                                       std::ptrdiff_t coefStride,
+                                       const double* __restrict delta,
+                                       const double* __restrict mom,
+                                       std::ptrdiff_t momStride,
+                                       double* __restrict sw,
+                                       double* __restrict swt,
+                                       double* __restrict swtt,
+                                       double* __restrict swy,
+                                       double* __restrict swty) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -268,7 +268,6 @@ inline CellPiece cellPiece (const double* __restrict coef, const double* __restr
     return p;
 }
 
-
 // s_m[i] += a[i]·c_m[i] for the five sums.
 TARNWELL_VECTOR_CLONES void addScaled (int count,
                                        const double* __restrict a,
@@ -292,10 +291,7 @@ TARNWELL_VECTOR_CLONES void addScaled (int count,
         s4[i] += a[i] * c4[i];
     }
 }
-} // namespace
 
-namespace
-{
 // The entry at or below x whose slope weighs a sample in the refinement, floor((x + 1) / h)
 // clamped to the grid (truncation is the floor once the quotient is clamped to >= 0).
 inline int slopeEntry (double x) noexcept
@@ -759,6 +755,7 @@ void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& acc
     shiftColumns<0> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
     shiftColumns<1> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
 }
+
 template <typename FactorOf, typename Accept>
 void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double* centred, int blocks, EdgeContributions& edges)
 {
@@ -909,7 +906,8 @@ const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, EdgeC
         {
             if (edges.blocks != reach.blocks)
             {
-                // Only the unweighted set is reused across passes (its cells' own moments).
+                // Factors that allow another reach than the one the kept contributions were
+                // worked out for (only the refinement's set is kept across passes).
                 const uint16_t* entries = samples.entry.data();
                 takeMoments ([] (int32_t) { return 1.0; }, [entries] (int32_t i, int cell) { return entries[i] == cell; }, nullptr,
                              reach.blocks, edges);
@@ -1130,7 +1128,6 @@ void WindowSumEngine::addSamplesOneByOne (int reach, FactorOf&& factorOf)
         sums.maxX[at] = count > 0 ? maxX : 0.0;
     }
 }
-
 
 std::vector<WindowSums> toWindowSums (const SumArrays& sums)
 {
