@@ -470,28 +470,6 @@ void judge (MeasurementReport& r, const MeasurementContext& context, const Resid
 }
 } // namespace
 
-void LevelMeter::Channel::add (double s) noexcept
-{
-    const double a = std::abs (s);
-    if (a < limits::fullScale)
-    {
-        peak = std::max (peak, a);
-        runLength = 0;
-        return;
-    }
-    if (! std::isfinite (s))
-    {
-        runLength = 0;
-        return;
-    }
-    // Clipping holds one value; a tone that merely peaks at full scale keeps moving.
-    peak = std::max (peak, a);
-    runLength = runLength > 0 && s == runValue ? runLength + 1 : 1;
-    runValue = s;
-    if (runLength == limits::clippedRunLength)
-        ++runs;
-}
-
 SignalLevels LevelMeter::result() const noexcept
 {
     return { x.peak, y.peak, x.runs, y.runs };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -165,3 +167,26 @@ namespace reportThresholds
     inline constexpr int clippedRunLength = 3;
 } // namespace reportThresholds
 } // namespace estimation
+
+// Inline: it runs for every pair of the capture.
+inline void LevelMeter::Channel::add (double s) noexcept
+{
+    const double a = std::abs (s);
+    if (a < estimation::reportThresholds::fullScale)
+    {
+        peak = std::max (peak, a);
+        runLength = 0;
+        return;
+    }
+    if (! std::isfinite (s))
+    {
+        runLength = 0;
+        return;
+    }
+    // Clipping holds one value; a tone that merely peaks at full scale keeps moving.
+    peak = std::max (peak, a);
+    runLength = runLength > 0 && s == runValue ? runLength + 1 : 1;
+    runValue = s;
+    if (runLength == estimation::reportThresholds::clippedRunLength)
+        ++runs;
+}

@@ -300,9 +300,14 @@ inline int slopeEntry (double x) noexcept
     return static_cast<int> (cell);
 }
 
-// out[i] = in[i] / divisor.
+// out[i] = in[i] / divisor (a copy for a divisor of 1, where the division changes nothing).
 TARNWELL_VECTOR_CLONES void divideInto (const double* __restrict in, double divisor, double* __restrict out, std::size_t count) noexcept
 {
+    if (divisor == 1.0)
+    {
+        std::copy (in, in + count, out);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i)
         out[i] = in[i] / divisor;
 }

@@ -117,8 +117,8 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
 
     // NaN cannot be ordered or cast to an index, and an infinite sample would make every
     // other sample zero after normalising: such pairs carry no usable measurement.
+    // The level meter's peaks (largest magnitudes) are the normalisation's.
     LevelMeter levels;
-    double xPeak = 0.0, yPeak = 0.0;
     bool allFinite = true;
     for (std::size_t i = 0; i < x.size(); ++i)
     {
@@ -128,25 +128,25 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
             continue;
         }
         levels.add (x[i], y[i]);
-        xPeak = std::max (xPeak, std::abs (x[i]));
-        yPeak = std::max (yPeak, std::abs (y[i]));
     }
+    const SignalLevels raw = levels.result();
+    const double xPeak = raw.peakX, yPeak = raw.peakY;
     if (xPeak == 0.0 || yPeak == 0.0)
         return {};
 
     // Mean and the report read the normalised pairs in capture order: one copy, divided on
-    // the way. A fit alone by ODR normalises the pairs while it sorts them.
+    // the way. ODR normalises the pairs while it sorts them; its copy for the report is made
+    // after the fit, when the sorted pairs' memory is free again.
     std::vector<double> xn, yn;
-    const bool copies = algorithm == EstimationAlgorithm::Mean || context.report;
-    if (copies && allFinite)
-    {
-        xn.resize (x.size());
-        yn.resize (y.size());
-        divideInto (x, xPeak, xn);
-        divideInto (y, yPeak, yn);
-    }
-    else if (copies)
-    {
+    auto normalisedCopies = [&] {
+        if (allFinite)
+        {
+            xn.resize (x.size());
+            yn.resize (y.size());
+            divideInto (x, xPeak, xn);
+            divideInto (y, yPeak, yn);
+            return;
+        }
         xn.reserve (x.size());
         yn.reserve (y.size());
         for (std::size_t i = 0; i < x.size(); ++i)
@@ -157,15 +157,18 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
                 yn.push_back (y[i] / yPeak);
             }
         }
-    }
+    };
 
     TransferFunctionEstimate estimate;
     switch (algorithm)
     {
         case EstimationAlgorithm::ODR:
-            estimate = copies ? estimateOdr (xn, yn, smoothing) : estimation::estimateOdrScaled (x, y, xPeak, yPeak, smoothing);
+            estimate = estimation::estimateOdrScaled (x, y, xPeak, yPeak, smoothing);
+            if (estimate.valid && context.report)
+                normalisedCopies();
             break;
         case EstimationAlgorithm::Mean:
+            normalisedCopies();
             estimate = estimateMean (xn, yn, smoothing);
             break;
         default:
@@ -173,6 +176,6 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     }
 
     if (estimate.valid && context.report)
-        estimate.report = computeMeasurementReport (xn, yn, estimate.rawTable, levels.result(), context);
+        estimate.report = computeMeasurementReport (xn, yn, estimate.rawTable, raw, context);
     return estimate;
 }
