@@ -183,14 +183,14 @@ SweepAccumulator::SweepAccumulator()
     }
 }
 
-void SweepAccumulator::addPiece (Direction& d, int p, int q, double c, double g)
+void SweepAccumulator::addPiece (Direction& d, int p, int q, double offset, double slope)
 {
     d.countDelta[static_cast<std::size_t> (p)] += 1;
     d.countDelta[static_cast<std::size_t> (q) + 1] -= 1;
-    d.offset[static_cast<std::size_t> (p)] += c;
-    d.slope[static_cast<std::size_t> (p)] += g;
-    d.offset[static_cast<std::size_t> (q) + 1] -= c;
-    d.slope[static_cast<std::size_t> (q) + 1] -= g;
+    d.offset[static_cast<std::size_t> (p)] += offset;
+    d.slope[static_cast<std::size_t> (p)] += slope;
+    d.offset[static_cast<std::size_t> (q) + 1] -= offset;
+    d.slope[static_cast<std::size_t> (q) + 1] -= slope;
 }
 
 void SweepAccumulator::add (const std::vector<double>& x, const std::vector<double>& y, const Sweep& sweep)
@@ -216,9 +216,9 @@ void SweepAccumulator::add (const std::vector<double>& x, const std::vector<doub
             else
             {
                 // The step's line over the entries, offset + k·slope (x_k = -1 + k·h), with
-                // a single division. A step this long spans at least directPieceMax - 1
-                // grid steps, so |slope| <= 2 / (directPieceMax - 1) and the offset stays
-                // within a few thousand.
+                // a single division. A step this long spans at least directPieceMax grid
+                // steps, so |slope| <= 2 / directPieceMax and the offset stays within a few
+                // thousand.
                 const double m = (ys[j + 1] - ys[j]) / (xs[j + 1] - xs[j]);
                 addPiece (d, p, q, ys[j] - (1.0 + xs[j]) * m, m * gridSpacing);
             }
