@@ -32,7 +32,7 @@ Device:
   --list-plugins      print the plug-ins installed in the standard folders of both
                       formats (name, format, path or URI) and stop
   --param ID=VALUE    set a parameter before measuring (repeatable). ID is the parameter's
-                      ID (VST3) or symbol (LV2), or its name (any case; see --list-params). VALUE is read in
+                      ID (VST3), port symbol or URI (LV2), or its name (any case; see --list-params). VALUE is read in
                       the parameter's own units as the plug-in shows them ("4", "-6 dB",
                       "On"); for a parameter shown in words, a number from 0 to 1 is also
                       taken as its normalised value ("Mute=1")
@@ -231,7 +231,12 @@ int arrangeBuses (juce::AudioPluginInstance& plugin, const std::string& name)
 juce::String idOf (juce::AudioProcessorParameter& p)
 {
     if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p))
-        return hosted->getParameterID();
+    {
+        // JUCE's LV2 hosting puts "sym:" before a control port's symbol and "des:" before a
+        // parameter's URI; the user knows them without.
+        const auto id = hosted->getParameterID();
+        return id.startsWith ("sym:") || id.startsWith ("des:") ? id.substring (4) : id;
+    }
     return juce::String (p.getParameterIndex());
 }
 
@@ -392,19 +397,26 @@ int runMeasureCommand (cli::Invocation& invocation)
     const std::string name = plugin->getName().toStdString();
     const int channels = arrangeBuses (*plugin, name);
 
-    for (const auto& [key, value] : s.parameters)
+    const auto setParameters = [&]
     {
-        auto& parameter = findParameter (*plugin, key, name);
-        parameter.setValueNotifyingHost (normalisedValue (parameter, key, value, name));
-    }
+        for (const auto& [key, value] : s.parameters)
+        {
+            auto& parameter = findParameter (*plugin, key, name);
+            parameter.setValueNotifyingHost (normalisedValue (parameter, key, value, name));
+        }
+    };
 
     if (s.listParameters)
     {
+        setParameters();
         listParameters (*plugin, invocation.out);
         return 0;
     }
 
+    // JUCE's LV2 hosting makes the plug-in anew in prepareToPlay from its saved state, which
+    // lacks a value set but not yet processed: the parameters are set after it.
     plugin->prepareToPlay (sampleRate, blockSize);
+    setParameters();
     {
         // The parameters reach the plug-in with its first block; a latency it announces in
         // return arrives as a message.

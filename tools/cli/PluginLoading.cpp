@@ -252,10 +252,10 @@ LoadedPlugin loadPlugin (const PluginRequest& request, double sampleRate, int bl
 std::vector<InstalledPlugin> findInstalledPlugins()
 {
     std::vector<InstalledPlugin> installed;
-    const auto addFormat = [&installed] (juce::AudioPluginFormat& format)
+    const auto addFormat = [&installed] (juce::AudioPluginFormat& format, const juce::FileSearchPath& folders)
     {
         const auto first = installed.size();
-        for (const auto& location : format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true))
+        for (const auto& location : format.searchPathsForPlugins (folders, true))
         {
             juce::OwnedArray<juce::PluginDescription> types;
             format.findAllTypesForFile (types, location);
@@ -267,9 +267,11 @@ std::vector<InstalledPlugin> findInstalledPlugins()
     };
 
     juce::VST3PluginFormat vst3;
-    addFormat (vst3);
+    addFormat (vst3, vst3.getDefaultLocationsToSearch());
+    // JUCE's LV2 hosting has read the standard folders when it was made; reading them again
+    // only makes lilv warn about every plug-in.
     juce::LV2PluginFormat lv2;
-    addFormat (lv2);
+    addFormat (lv2, {});
     return installed;
 }
 } // namespace cli
