@@ -32,9 +32,11 @@ namespace
 
         bool exists() const { return program.existsAsFile(); }
 
-        juce::String run (const juce::StringArray& args, int& exitCode)
+        juce::String run (const juce::StringArray& args, int& exitCode, const juce::StringArray& environment = {})
         {
-            juce::StringArray command { "env", "LV2_PATH=" + folder.getFullPathName(), program.getFullPathName() };
+            juce::StringArray command { "env", "LV2_PATH=" + folder.getFullPathName() };
+            command.addArray (environment);
+            command.add (program.getFullPathName());
             command.addArray (args);
             juce::ChildProcess process;
             if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -120,6 +122,42 @@ TEST (Lv2Turtle, Lv2InfoShowsThePortsWithTheSidechainMarked)
     // The latency the plug-in reports, as a port hosts read.
     ASSERT_EQ (ports.count ("latency"), 1u) << info;
     EXPECT_TRUE (ports.at ("latency").joinIntoString ("\n").contains ("lv2core#reportsLatency"));
+}
+
+// Ardour, where installed, as the DAW that routes a sidechain: its own sidechain compressor's
+// port is what the probe's ports 3 and 4 must look like.
+TEST (Lv2Turtle, ArdourTakesInputs3And4ForTheSidechain)
+{
+    HostProgram ardour ("ardour7-lua");
+    if (! ardour.exists())
+        GTEST_SKIP() << "Ardour's ardour7-lua is not installed (Debian package ardour)";
+
+    testing_support::TempHome home;
+    const auto script = home.path().getChildFile ("sidechain.lua");
+    ASSERT_TRUE (script.replaceWithText (R"lua(
+        local s = create_session (arg[1], "probe", 48000)
+        local track = s:new_audio_track (2, 2, nil, 1, "Device", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true):front ()
+        local proc = ARDOUR.LuaAPI.new_plugin (s, arg[2], ARDOUR.PluginType.LV2, "")
+        assert (not proc:isnil (), "no plug-in")
+        assert (track:add_processor_by_index (proc, 0, nil, true) == 0)
+        local plugin = proc:to_insert ():plugin (0)
+        for i = 0, proc:to_insert ():natural_input_streams ():n_audio () - 1 do
+          local port = plugin:describe_io_port (ARDOUR.DataType ("audio"), true, i)
+          print ("input " .. (i + 1) .. (port.is_sidechain and " sidechain" or " main"))
+        end
+        close_session ()
+    )lua"));
+
+    int exitCode = 0;
+    const auto output = ardour.run ({ script.getFullPathName(), home.path().getChildFile ("session").getFullPathName(), uri },
+                                    exitCode, { "HOME=" + home.path().getFullPathName() });
+    ASSERT_EQ (exitCode, 0) << output;
+    juce::StringArray inputs;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("input "))
+            inputs.add (line);
+    EXPECT_EQ (inputs.joinIntoString (", "), "input 1 main, input 2 main, input 3 sidechain, input 4 sidechain") << output;
 }
 
 //==============================================================================
