@@ -195,7 +195,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-TEST_F (Lv2Hosted, IdentityBusesAndParameters)
+TEST_F (Lv2Hosted, IdentityAndBuses)
 {
     ASSERT_NE (plugin, nullptr);
     const auto description = plugin->getPluginDescription();
@@ -214,30 +214,46 @@ TEST_F (Lv2Hosted, IdentityBusesAndParameters)
     EXPECT_EQ (plugin->getChannelCountOfBus (true, 1), 2);
     EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 2);
 
-    // The nine parameters with their ranges and defaults, as an LV2 host shows them.
-    struct Expected { const char* name; const char* minText; const char* maxText; const char* defaultText; };
-    const Expected expected[] = {
-        { "Scale X", "-36", "36", "0" },
-        { "Scale Y", "-36", "36", "0" },
-        { "Latency X", "0", "512", "0" },
-        { "Latency Y", "0", "512", "0" },
-        { "Smoothing", "1", "100", "50" },
-        { "Capture Algorithm", "ODR", "Mean", "Mean" },
-        { "Capture Length", "16k", "128k", "64k" },
-        { "Visualization Mode", "tfunc", "time", "tfunc" },
-        { "Time Window", "500", "8k", "2k" },
-    };
-    for (const auto& e : expected)
-    {
-        auto* p = param (*plugin, e.name);
-        ASSERT_NE (p, nullptr) << e.name;
-        EXPECT_EQ (p->getText (0.0f, 100), e.minText) << e.name;
-        EXPECT_EQ (p->getText (1.0f, 100), e.maxText) << e.name;
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText) << e.name;
-    }
     // Nine of ours plus the bypass that JUCE's host makes of the plug-in's "enabled" port.
     EXPECT_EQ (plugin->getParameters().size(), 10);
     EXPECT_NE (param (*plugin, "Bypass"), nullptr);
+}
+
+// The nine parameters as in the VST3 build: the same ranges, defaults and choices (numbers in
+// the LV2 host's plain format, "-36" for "-36.00"; JUCE's Turtle left alone shows a default
+// "Capture Length" of "128k").
+TEST_F (Lv2Hosted, ParametersAsInTheVst3)
+{
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    auto vst3 = testing_support::loadVst3 (testing_support::builtBundlePath(), 48000.0, 512, error);
+    ASSERT_NE (vst3, nullptr) << error;
+
+    int compared = 0;
+    for (auto* expected : vst3->getParameters())
+    {
+        const auto name = expected->getName (100);
+        if (name == "Bypass")
+            continue;
+        auto* p = param (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+        EXPECT_NEAR (p->getDefaultValue(), expected->getDefaultValue(), 1e-6) << name;
+        // Both ends, the default, and every choice.
+        std::vector<float> values { 0.0f, expected->getDefaultValue(), 1.0f };
+        if (const int steps = expected->getNumSteps(); steps <= 8)
+            for (int k = 0; k < steps; ++k)
+                values.push_back ((float) k / (float) (steps - 1));
+        for (const float v : values)
+        {
+            const auto shown = p->getText (v, 100), wanted = expected->getText (v, 100);
+            if (wanted.containsOnly ("-0123456789."))
+                EXPECT_NEAR (shown.getDoubleValue(), wanted.getDoubleValue(), 0.005) << name << " at " << v;
+            else
+                EXPECT_EQ (shown, wanted) << name << " at " << v;
+        }
+        ++compared;
+    }
+    EXPECT_EQ (compared, 9);
 }
 
 TEST_F (Lv2Hosted, BitExactPassThroughWithTheSidechainFed)
