@@ -32,10 +32,11 @@ Device:
   --list-plugins      print the plug-ins installed in the standard folders of both
                       formats (name, format, path or URI) and stop
   --param ID=VALUE    set a parameter before measuring (repeatable). ID is the parameter's
-                      ID (VST3), port symbol or URI (LV2), or its name (any case; see --list-params). VALUE is read in
-                      the parameter's own units as the plug-in shows them ("4", "-6 dB",
-                      "On"); for a parameter shown in words, a number from 0 to 1 is also
-                      taken as its normalised value ("Mute=1")
+                      ID (VST3), port symbol or URI (LV2), or its name (any case; see
+                      --list-params). VALUE is read in the parameter's own units as the
+                      plug-in shows them ("4", "-6 dB", "On"); for a parameter shown in
+                      words, a number from 0 to 1 is also taken as its normalised value
+                      ("Mute=1")
   --list-params       print the plug-in's parameters (ID, name, value) and stop
 
 Test signal:

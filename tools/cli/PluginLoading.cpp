@@ -93,7 +93,6 @@ LoadedPlugin loadVst3 (const juce::File& bundle, const std::optional<std::string
 
     LoadedPlugin loaded;
     loaded.instance = instantiate (format, chosen, path, sampleRate, blockSize);
-    loaded.format = "VST3";
     loaded.location = path;
     return loaded;
 }
@@ -102,13 +101,14 @@ LoadedPlugin loadVst3 (const juce::File& bundle, const std::optional<std::string
 // LV2. JUCE's LV2 hosting knows the plug-ins of the standard folders (~/.lv2, /usr/lib/lv2,
 // /usr/local/lib/lv2) by URI; a bundle elsewhere is shown to it through a folder of its own.
 
-struct Lv2Plugin
+// The names and URIs of the plug-ins a bundle's manifest declares, read without loading any
+// binary.
+struct Lv2BundleContents
 {
-    std::string uri, name;
+    std::vector<std::string> names, uris;
 };
 
-// The plug-ins a bundle's manifest declares, read without loading any binary.
-std::vector<Lv2Plugin> readLv2Bundle (const juce::File& bundle)
+Lv2BundleContents readLv2Bundle (const juce::File& bundle)
 {
     std::unique_ptr<LilvWorld, void (*) (LilvWorld*)> world (lilv_world_new(), lilv_world_free);
     const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
@@ -116,17 +116,17 @@ std::vector<Lv2Plugin> readLv2Bundle (const juce::File& bundle)
     lilv_world_load_bundle (world.get(), bundleUri);
     lilv_node_free (bundleUri);
 
-    std::vector<Lv2Plugin> plugins;
+    Lv2BundleContents contents;
     const LilvPlugins* all = lilv_world_get_all_plugins (world.get());
     LILV_FOREACH (plugins, i, all)
     {
         const LilvPlugin* plugin = lilv_plugins_get (all, i);
         LilvNode* name = lilv_plugin_get_name (plugin);
-        plugins.push_back ({ lilv_node_as_uri (lilv_plugin_get_uri (plugin)),
-                             name != nullptr ? lilv_node_as_string (name) : std::string() });
+        contents.names.push_back (name != nullptr ? lilv_node_as_string (name) : "");
+        contents.uris.push_back (lilv_node_as_uri (lilv_plugin_get_uri (plugin)));
         lilv_node_free (name);
     }
-    return plugins;
+    return contents;
 }
 
 std::filesystem::path canonicalPath (const juce::File& f)
@@ -165,7 +165,6 @@ LoadedPlugin loadLv2 (juce::LV2PluginFormat& format, const std::string& uri, con
     LoadedPlugin loaded;
     loaded.bundleAccess = std::move (access);
     loaded.instance = instantiate (format, *found[0], what, sampleRate, blockSize);
-    loaded.format = "LV2";
     loaded.location = uri;
     return loaded;
 }
@@ -176,16 +175,10 @@ LoadedPlugin loadLv2Bundle (const juce::File& bundle, const std::optional<std::s
     if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
         throw Failure ("no LV2 plug-in could be loaded from " + path + " (it has no manifest.ttl)");
 
-    const auto inBundle = readLv2Bundle (bundle);
-    if (inBundle.empty())
+    const auto contents = readLv2Bundle (bundle);
+    if (contents.uris.empty())
         throw Failure ("no LV2 plug-in could be loaded from " + path);
-    std::vector<std::string> names, uris;
-    for (const auto& p : inBundle)
-    {
-        names.push_back (p.name);
-        uris.push_back (p.uri);
-    }
-    const auto& uri = uris[choosePlugin (names, uris, name, path)];
+    const auto& uri = contents.uris[choosePlugin (contents.names, contents.uris, name, path)];
 
     juce::LV2PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> known;

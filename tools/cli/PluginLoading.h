@@ -27,7 +27,6 @@ struct LoadedPlugin
 {
     std::shared_ptr<void> bundleAccess; // what the instance needs to stay loadable; outlives it
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::string format;   // "VST3" or "LV2"
     std::string location; // the .vst3 bundle's full path, or the LV2 URI
 };
 
