@@ -514,7 +514,17 @@ void PluginProcessorEditor::runSaveDialog()
         }
         if (! chosen.hasFileExtension (extension))
             chosen = chosen.withFileExtension (extension);
-        safeThis->processor.presetLibrary->saveToFile (chosen);
+        if (! safeThis->processor.presetLibrary->saveToFile (chosen))
+        {
+            safeThis->showStatus ("Not saved: " + safeThis->processor.presetLibrary->getLastSaveError(),
+                                  ui_core::StatusSeverity::error);
+        }
+        else if (safeThis->statusMessage.has_value()) // an earlier "Not saved" no longer holds
+        {
+            safeThis->statusMessage.reset();
+            safeThis->statusStale = true;
+            safeThis->refreshStatus();
+        }
     };
 
     if (saveDialogOverride)

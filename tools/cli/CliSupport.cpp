@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -187,22 +189,15 @@ DecodedPreset readPresetFile (const juce::File& file)
 
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files)
 {
-    std::vector<std::unique_ptr<juce::TemporaryFile>> temps;
+    std::vector<std::unique_ptr<platform::StagedFile>> staged;
     for (const auto& [target, text] : files)
     {
-        const std::string name = target.getFullPathName().toStdString();
-        if (target.isDirectory())
-            throw Failure ("cannot write " + name + ": it is a folder");
-        if (! target.getParentDirectory().isDirectory())
-            throw Failure ("cannot write " + name + ": no such folder");
-
-        auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-        if (! temp->getFile().replaceWithData (text.data(), text.size()))
-            throw Failure ("cannot write " + name);
-        temps.push_back (std::move (temp));
+        staged.push_back (std::make_unique<platform::StagedFile> (target));
+        if (const auto written = staged.back()->write (text.data(), text.size()); written.failed())
+            throw Failure (written.getErrorMessage().toStdString());
     }
-    for (std::size_t i = 0; i < temps.size(); ++i)
-        if (! temps[i]->overwriteTargetFileWithTemporary())
-            throw Failure ("cannot write " + files[i].first.getFullPathName().toStdString());
+    for (auto& file : staged)
+        if (const auto moved = file->commit(); moved.failed())
+            throw Failure (moved.getErrorMessage().toStdString());
 }
 } // namespace cli

@@ -94,8 +94,9 @@ struct AudioData
 // read. Missing, unreadable and non-audio files are Failures naming the file.
 AudioData readAudioFile (const juce::File& file, juce::int64 newest = 0);
 
-// Writes every (file, text) pair next to its target first and moves them into place only
-// when all were written, so a failure leaves no half-written output behind.
+// Writes every (file, text) pair next to its target first (each write, flush and size
+// checked) and moves them into place only when all were written, so a failure leaves the old
+// files and no half-written output behind.
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files);
 
 // Reads and decodes a ".tfunc" preset. Missing, unreadable and malformed files are Failures
