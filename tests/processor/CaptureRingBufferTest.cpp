@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,19 @@ namespace
             y.push_back (-(double) i);
         }
         ring.writeBlock (x.data(), y.data(), (int) count);
+    }
+
+    // Pairs (i, -i) with i rising by one, after leading zeros only (a ring not yet full).
+    bool isRunOfPairs (const std::vector<double>& x, const std::vector<double>& y)
+    {
+        size_t first = 0;
+        while (first < x.size() && x[first] == 0.0 && y[first] == 0.0)
+            ++first;
+
+        for (size_t i = first; i < x.size(); ++i)
+            if (y[i] != -x[i] || (i > first && x[i] != x[i - 1] + 1.0))
+                return false;
+        return true;
     }
 }
 
@@ -137,34 +151,76 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
                 ++next;
             }
             written.store (next);
+            // Now and then a gap a whole snapshot fits into, as between audio blocks.
+            if ((next & 255) < 2)
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
     });
 
     const int n = 4096;
     std::vector<double> x ((size_t) n), y ((size_t) n);
-    int checked = 0;
+    int checked = 0, withData = 0;
 
     while (checked < 3000)
     {
         ring.snapshot (x.data(), y.data(), n);
         ++checked;
-
-        // Leading zeros only before the ring holds n pairs.
-        int first = 0;
-        while (first < n && x[(size_t) first] == 0.0 && y[(size_t) first] == 0.0)
-            ++first;
-
-        for (int i = first; i < n; ++i)
+        if (! isRunOfPairs (x, y))
         {
-            ASSERT_EQ (y[(size_t) i], -x[(size_t) i]) << "pair torn at " << i;
-            if (i > first)
-                ASSERT_EQ (x[(size_t) i], x[(size_t) (i - 1)] + 1.0) << "gap at " << i;
+            stop.store (true);
+            writer.join();
+            FAIL() << "snapshot " << checked << " is torn";
         }
+        withData += x.back() != 0.0 ? 1 : 0;
     }
 
     stop.store (true);
     writer.join();
     EXPECT_GT (written.load(), 1);
+    // A snapshot that always fell back to zeros would pass the checks above.
+    EXPECT_GT (withData, 0);
+}
+
+// prepareToPlay may reset the ring on any thread while the message thread takes snapshots
+// (never during a write: the host's thread resets, then writes). Runs under ThreadSanitizer too.
+TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
+{
+    CaptureRingBuffer ring;
+    std::atomic<bool> stop { false };
+
+    std::thread host ([&]
+    {
+        for (int64_t round = 1; round <= 400; ++round)
+        {
+            ring.reset();
+            // Each round's pairs start far from the last round's, so a mix of rounds is a gap.
+            for (int block = 0; block < 40; ++block)
+                writePairs (ring, round * 1000000 + block * 256, 256);
+        }
+        stop.store (true);
+    });
+
+    const int n = 8192;
+    std::vector<double> x ((size_t) n), y ((size_t) n);
+    int checked = 0, withData = 0;
+    while (! stop.load() || checked < 100)
+    {
+        ring.snapshot (x.data(), y.data(), n);
+        ++checked;
+        if (! isRunOfPairs (x, y))
+        {
+            stop.store (true);
+            host.join();
+            FAIL() << "snapshot " << checked << " is torn";
+        }
+        withData += x.back() != 0.0 ? 1 : 0;
+    }
+    host.join();
+    EXPECT_GT (withData, 0);
+
+    // After the last reset and its writes, no earlier round shows through.
+    ring.snapshot (x.data(), y.data(), n);
+    EXPECT_EQ (x.back(), 400.0 * 1000000 + 40 * 256 - 1);
 }
 
 TEST (CaptureRingBuffer, ProcessorCaptureCompleteForEachLength)
