@@ -812,7 +812,9 @@ void PluginProcessorEditor::showFitReport()
             break;
         case PluginAudioProcessor::FitState::failed:
             lead = "Fit failed.";
-            text = "The curve shown is an older one: check that X and Y both carry signal, then freeze again.";
+            text = processor.didFitFailWithError()
+                       ? "The curve shown is an older one: the fit ran out of memory or hit an internal error. Freeze again."
+                       : "The curve shown is an older one: check that X and Y both carry signal, then freeze again.";
             severity = Severity::error;
             break;
         case PluginAudioProcessor::FitState::landed:
