@@ -109,7 +109,16 @@ private:
                                   + "Content-Type: application/json\r\nContent-Length: " + juce::String ((int) body.size())
                                   + "\r\nConnection: close\r\n\r\n";
         const auto text = header.toStdString() + body;
-        client.write (text.data(), (int) text.size());
+        // One send takes only what fits into the socket's buffer: large replies need several.
+        for (size_t sent = 0; sent < text.size() && ! threadShouldExit();)
+        {
+            if (client.waitUntilReady (false, 200) != 1)
+                return;
+            const int n = client.write (text.data() + sent, (int) (text.size() - sent));
+            if (n <= 0)
+                return;
+            sent += (size_t) n;
+        }
         ++repliesSent;
         juce::Thread::sleep (20); // let the client read before the socket closes
     }
