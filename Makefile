@@ -51,7 +51,12 @@ test-asan: deps
 	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(ASAN_TESTS)
 
 bench: build
-	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@failed=""; \
+	for b in $(BUILD_DIR)/bench_*; do \
+		echo "== $$b"; \
+		$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed"; exit 1; fi
 
 clean:
 	@rm -rf $(BUILD_DIR) build-tsan build-asan
