@@ -136,6 +136,12 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
     if (stream == nullptr)
         throw Failure ("cannot read " + name);
 
+    return readAudioStream (std::move (stream), name, newest);
+}
+
+AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std::string& name, juce::int64 newest)
+{
+    const juce::int64 available = stream->getTotalLength();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
