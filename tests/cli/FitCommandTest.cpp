@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -243,10 +244,24 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
     const auto textFile = path ("notes.wav");
     const auto out = path ("out.csv");
 
+    // A WAV whose data chunk claims 2 GB: believed, it would have fit read gigabytes of zeros.
+    const auto promising = writeAudio ("promising.wav", { x, y });
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (promising).loadFileAsData (bytes));
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto* id = std::search (begin, begin + bytes.getSize(), "data", "data" + 4);
+        ASSERT_NE (id, begin + bytes.getSize());
+        const auto claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x7ffffff0); // the size after the id
+        bytes.copyFrom (&claimed, (size_t) (id - begin) + 4, sizeof (claimed));
+        ASSERT_TRUE (juce::File (promising).replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
     const std::vector<ErrorCase> cases {
         { "missing file", { "--input", path ("nothing.wav"), "--out", out }, 1, "no such file" },
         { "folder", { "--input", dir.getFullPathName().toStdString(), "--out", out }, 1, "folder" },
         { "not audio", { "--input", textFile, "--out", out }, 1, "not a WAV or AIFF" },
+        { "header promises more than the file", { "--input", promising, "--out", out }, 1, "is cut short" },
         { "mono to --input", { "--input", mono, "--out", out }, 1, "is mono" },
         { "three channels", { "--input", threeChannels, "--out", out }, 1, "3 channels" },
         { "stereo to --x", { "--x", stereo, "--y", monoY, "--out", out }, 1, "mono file" },

@@ -153,6 +153,28 @@ AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std:
     if (channels < 1 || total < 1)
         throw Failure (name + " holds no samples");
 
+    // What a header claims is checked before anything is allocated or read: a damaged (or hostile)
+    // one would otherwise have us read gigabytes of zeros, or spin in JUCE's readers, which make no
+    // progress on frames wider than their 5760-byte buffer.
+    constexpr int maxChannels = 64;
+    if (channels > maxChannels)
+        throw Failure (name + " has " + std::to_string (channels) + " channels; at most "
+                       + std::to_string (maxChannels) + " can be read");
+
+    // WAV and AIFF hold their samples uncompressed: the length must fit into the bytes there are.
+    const auto formatName = reader->getFormatName();
+    if (formatName == juce::WavAudioFormat().getFormatName() || formatName == juce::AiffAudioFormat().getFormatName())
+    {
+        const int bits = (int) reader->bitsPerSample;
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64)
+            throw Failure (name + " has " + std::to_string (bits) + "-bit samples, which cannot be read");
+
+        const juce::int64 bytesPerFrame = (juce::int64) channels * (bits / 8);
+        if (available >= 0 && total > available / bytesPerFrame)
+            throw Failure (name + " is cut short: its header promises " + std::to_string (total)
+                           + " samples, more than the file holds");
+    }
+
     const juce::int64 count = newest > 0 ? std::min (total, newest) : total;
     if (count > std::numeric_limits<int>::max())
         throw Failure (name + " is too long");
