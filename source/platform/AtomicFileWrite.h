@@ -20,8 +20,6 @@ namespace platform
         // Renames the written temporary file over the target.
         juce::Result commit();
 
-        const juce::File& getTarget() const noexcept { return target; }
-
     private:
         juce::Result fail (const juce::String& reason);
 

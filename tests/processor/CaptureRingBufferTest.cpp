@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,32 @@ namespace
             if (y[i] != -x[i] || (i > first && x[i] != x[i - 1] + 1.0))
                 return false;
         return true;
+    }
+
+    // Snapshots of n pairs while `more` says so, stopping at the first torn one. Counts those that
+    // carried data: a snapshot that always fell back to zeros would never be torn.
+    struct SnapshotRun
+    {
+        int taken = 0, withData = 0;
+        bool torn = false;
+    };
+
+    SnapshotRun takeSnapshotsWhile (CaptureRingBuffer& ring, int n, const std::function<bool (int taken)>& more)
+    {
+        std::vector<double> x ((size_t) n), y ((size_t) n);
+        SnapshotRun run;
+        while (more (run.taken))
+        {
+            ring.snapshot (x.data(), y.data(), n);
+            ++run.taken;
+            if (! isRunOfPairs (x, y))
+            {
+                run.torn = true;
+                break;
+            }
+            run.withData += x.back() != 0.0 ? 1 : 0;
+        }
+        return run;
     }
 }
 
@@ -157,28 +184,12 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
         }
     });
 
-    const int n = 4096;
-    std::vector<double> x ((size_t) n), y ((size_t) n);
-    int checked = 0, withData = 0;
-
-    while (checked < 3000)
-    {
-        ring.snapshot (x.data(), y.data(), n);
-        ++checked;
-        if (! isRunOfPairs (x, y))
-        {
-            stop.store (true);
-            writer.join();
-            FAIL() << "snapshot " << checked << " is torn";
-        }
-        withData += x.back() != 0.0 ? 1 : 0;
-    }
-
+    const auto run = takeSnapshotsWhile (ring, 4096, [] (int taken) { return taken < 3000; });
     stop.store (true);
     writer.join();
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
     EXPECT_GT (written.load(), 1);
-    // A snapshot that always fell back to zeros would pass the checks above.
-    EXPECT_GT (withData, 0);
+    EXPECT_GT (run.withData, 0);
 }
 
 // prepareToPlay may reset the ring on any thread while the message thread takes snapshots
@@ -200,26 +211,15 @@ TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
         stop.store (true);
     });
 
-    const int n = 8192;
-    std::vector<double> x ((size_t) n), y ((size_t) n);
-    int checked = 0, withData = 0;
-    while (! stop.load() || checked < 100)
-    {
-        ring.snapshot (x.data(), y.data(), n);
-        ++checked;
-        if (! isRunOfPairs (x, y))
-        {
-            stop.store (true);
-            host.join();
-            FAIL() << "snapshot " << checked << " is torn";
-        }
-        withData += x.back() != 0.0 ? 1 : 0;
-    }
+    const auto run = takeSnapshotsWhile (ring, 8192, [&] (int taken) { return ! stop.load() || taken < 100; });
+    stop.store (true);
     host.join();
-    EXPECT_GT (withData, 0);
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
+    EXPECT_GT (run.withData, 0);
 
     // After the last reset and its writes, no earlier round shows through.
-    ring.snapshot (x.data(), y.data(), n);
+    std::vector<double> x (8192), y (8192);
+    ring.snapshot (x.data(), y.data(), 8192);
     EXPECT_EQ (x.back(), 400.0 * 1000000 + 40 * 256 - 1);
 }
 
