@@ -7,7 +7,7 @@ CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # Concurrency-heavy tests that also run under ThreadSanitizer and AddressSanitizer.
 TSAN_TESTS ?= test_processor
-ASAN_TESTS ?= test_processor test_presets test_editor test_logomenu test_cli
+ASAN_TESTS ?= test_processor test_presets test_editor test_cli
 
 .PHONY: all deps configure build demo install test test-release test-sanitizers test-tsan test-asan bench clean
 

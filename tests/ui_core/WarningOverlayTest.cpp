@@ -1,4 +1,4 @@
-#include "panels/PanelsTestSupport.h"
+#include "support/PanelsTestSupport.h"
 
 #include "ui_core/Theme.h"
 #include "ui_core/WarningOverlayPanel.h"

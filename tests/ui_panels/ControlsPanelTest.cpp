@@ -1,4 +1,4 @@
-#include "PanelsTestSupport.h"
+#include "support/PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "processor/ParameterIds.h"

@@ -1,4 +1,4 @@
-#include "PanelsTestSupport.h"
+#include "support/PanelsTestSupport.h"
 
 #include "ui_core/TooltipDisplayPanel.h"
 #include "ui_core/WarningOverlayPanel.h"

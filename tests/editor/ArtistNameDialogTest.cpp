@@ -1,4 +1,4 @@
-#include "panels/PanelsTestSupport.h"
+#include "support/PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "editor/ArtistNameDialog.h"
