@@ -1,4 +1,3 @@
-#include "support/PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "processor/ParameterIds.h"
