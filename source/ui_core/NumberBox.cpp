@@ -13,7 +13,7 @@ namespace ui_core
         constexpr int dragThreshold = 3;
     }
 
-    NumberBox::NumberBox (const juce::String& captionText) : caption (captionText)
+    NumberBox::NumberBox (const juce::String& captionToShow) : caption (captionToShow)
     {
         setSliderStyle (juce::Slider::LinearVertical);
         setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);

@@ -158,7 +158,9 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
         {
             ASSERT_EQ (y[(size_t) i], -x[(size_t) i]) << "pair torn at " << i;
             if (i > first)
+            {
                 ASSERT_EQ (x[(size_t) i], x[(size_t) (i - 1)] + 1.0) << "gap at " << i;
+            }
         }
     }
 
