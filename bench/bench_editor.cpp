@@ -3,6 +3,7 @@
 // renderer, after a fresh tick so the plot's glow has new data to draw. Bars: tick 2 ms, paint 10 ms.
 
 #include "editor/PluginEditor.h"
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/Theme.h"
 
@@ -40,10 +41,8 @@ namespace
             processor->sidechainConnected.store (true);
             editor.reset (dynamic_cast<PluginProcessorEditor*> (processor->createEditor()));
             editor->setSize (700, 550);
-            auto* mode = processor->parameters.getParameter ("visualizationMode");
-            mode->setValueNotifyingHost (mode->convertTo0to1 ((float) view));
-            auto* window = processor->parameters.getParameter ("timeWindow");
-            window->setValueNotifyingHost (window->convertTo0to1 ((float) windowIndex));
+            processor->parameterHandles.visualizationMode.set ((float) view);
+            processor->parameterHandles.timeWindow.set ((float) windowIndex);
             write (processor->captureRing.getCapacity());
             editor->runTimerTick();
         }
@@ -73,8 +72,9 @@ namespace
 
     void label (benchmark::State& state)
     {
-        const char* windows[] = { "500", "1k", "2k", "4k", "8k" };
-        state.SetLabel (state.range (0) == 1 ? std::string ("time ") + windows[state.range (1)] : std::string ("tfunc"));
+        const auto& windows = ParameterChoices::timeWindows;
+        state.SetLabel (state.range (0) == 1 ? std::string ("time ") + windows[(size_t) state.range (1)].label
+                                             : std::string ("tfunc"));
     }
 
     void BM_LiveTick (benchmark::State& state)

@@ -4,6 +4,7 @@
 // after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points, and an 8192-sample time
 // window; each with glow on and off. The bar is every glow-on paint within 8 ms.
 
+#include "estimation/EstimationGrid.h"
 #include "ui_core/WaveformVisualizer.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +28,11 @@ namespace
 
     ui_core::WaveformVisualizer::PointList fittedCurve()
     {
-        ui_core::WaveformVisualizer::PointList points (16384);
-        for (size_t k = 0; k < points.size(); ++k)
+        ui_core::WaveformVisualizer::PointList points ((size_t) estimation::tableSize);
+        for (int k = 0; k < estimation::tableSize; ++k)
         {
-            const double x = -1.0 + 2.0 * (double) k / 16383.0;
-            points[k] = { x, std::tanh (2.5 * x) / std::tanh (2.5) };
+            const double x = estimation::gridX (k);
+            points[(size_t) k] = { x, std::tanh (2.5 * x) / std::tanh (2.5) };
         }
         return points;
     }

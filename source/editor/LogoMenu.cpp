@@ -1,5 +1,4 @@
-// The logo's hover menu: artist name, colours, update check.
-#include "editor/PluginEditor.h"
+#include "editor/LogoMenu.h"
 
 #include "editor/DeferredDelete.h"
 #include "ui_core/StylePresets.h"
@@ -68,35 +67,49 @@ namespace
     };
 }
 
-void PluginProcessorEditor::showLogoMenu()
-{
-    closeLogoMenu();
+LogoMenu::LogoMenu (juce::Component& ownerToUse) : owner (ownerToUse) {}
 
-    auto menu = std::make_unique<MenuPanel> (ui_core::themedMenuStyle(), [safeEditor = safeThis] (int item)
+LogoMenu::~LogoMenu() = default;
+
+void LogoMenu::show()
+{
+    close();
+
+    panel = std::make_unique<MenuPanel> (ui_core::themedMenuStyle(),
+                                         [this, alive = juce::Component::SafePointer<juce::Component> (&owner)] (int item)
     {
-        auto* editor = safeEditor.getComponent();
-        if (editor == nullptr)
+        if (alive == nullptr)
             return;
 
         // The panel owns the clicked button: it goes first, deleted once this handler returns.
-        editor->closeLogoMenu();
+        close();
 
-        if (item == 0)
-            editor->showArtistNameDialog (false);
-        else if (item == 1)
-            editor->showThemeOverlay();
-        else
-            editor->checkForUpdates();
+        const auto& action = item == 0 ? onArtistName : item == 1 ? onCustomizeColours : onCheckForUpdates;
+        if (action != nullptr)
+            action();
     });
 
-    menu->setAlwaysOnTop (true);
-    addAndMakeVisible (*menu);
-    logoMenu = std::move (menu);
-    resized();
+    panel->setAlwaysOnTop (true);
+    owner.addAndMakeVisible (*panel);
 }
 
-void PluginProcessorEditor::closeLogoMenu()
+void LogoMenu::close()
 {
-    if (logoMenu != nullptr)
-        disposeLater (std::move (logoMenu));
+    disposeLater (std::move (panel));
+}
+
+void LogoMenu::closeIfPointerLeft (const juce::Component& logo)
+{
+    if (panel == nullptr)
+        return;
+
+    const auto pointer = pointerScreenPosition ? pointerScreenPosition() : juce::Desktop::getMousePosition();
+    auto inside = [pointer] (const juce::Component& c)
+    {
+        const auto p = c.getLocalPoint (nullptr, pointer);
+        return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
+    };
+
+    if (! inside (logo) && ! inside (*panel))
+        close();
 }

@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/ArtistNameDialog.h"
-#include "editor/DeferredDelete.h"
 #include "estimation/BinSmoothing.h"
+#include "estimation/CaptureAlignment.h"
+#include "estimation/EstimationGrid.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
@@ -20,11 +20,10 @@
 #include "ui_panels/SmoothingControlsPanel.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckOverlay.h"
-#include "update/UpdateCheckThread.h"
 
 namespace
 {
-    const char* const logoHelpText = "Veltrane Tarnwell Probe v1.1.1";
+    const juce::String logoHelpText = juce::String ("Veltrane Tarnwell Probe v") + update::currentPluginVersion;
 
     // Width of one line of text as the strip measures it: glyph bounds, rounded up.
     int measureTextWidth (const juce::Font& font, const juce::String& text)
@@ -86,9 +85,6 @@ void PluginProcessorEditor::installHooks (Display& display, juce::Component& pan
 PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
-    updateCheckUrl = update::updateServiceUrl();
-    openDownloadUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
-
     ui_core::setThemeSettings (ui_core::loadThemeSettings());
 
     createTopPanel();
@@ -127,11 +123,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
 PluginProcessorEditor::~PluginProcessorEditor()
 {
     stopTimer();
-    stopUpdateCheck();
-
-    logoMenu.reset();
-    themeOverlay.reset();
-    updateOverlay.reset();
+    updateCheck.stop();
 
     for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
         processor.parameters.removeParameterListener (id, this);
@@ -225,14 +217,15 @@ void PluginProcessorEditor::createTopPanel()
         const char* widthSample;
         const char* help;
     };
+    using namespace ParameterChoices;
     ComboEntry combos[] = {
-        { algorithmCombo, "Algo", { "ODR", "Mean" }, "Mean",
+        { algorithmCombo, "Algo", labels (captureAlgorithms), "Mean",
           "Algorithm used to estimate the transfer function from captured samples." },
-        { captureLengthCombo, "Size", { "16k", "32k", "64k", "128k" }, "128k",
+        { captureLengthCombo, "Size", labels (captureLengths), "128k",
           "Number of samples used to fit the curve. More samples takes longer to capture but considers more context." },
-        { modeCombo, "Mode", { "tfunc", "time" }, "tfunc",
+        { modeCombo, "Mode", labels (visualizationModes), "tfunc",
           "tfunc: X vs Y transfer function plot. time: time-domain scope of both inputs." },
-        { timeWindowCombo, "Size", { "500", "1k", "2k", "4k", "8k" }, "500",
+        { timeWindowCombo, "Size", labels (timeWindows), "500",
           "Time-domain window length in samples (only used in time mode)." },
     };
 
@@ -295,6 +288,12 @@ void PluginProcessorEditor::wireCallbacks()
     saveButton->onClick = [this] { requestSave(); };
 
     logoButton->addMouseListener (this, false);
+    logoMenu.onArtistName = [this] { showArtistNameDialog (false); };
+    logoMenu.onCustomizeColours = [this] { showThemeOverlay(); };
+    logoMenu.onCheckForUpdates = [this] { checkForUpdates(); };
+
+    artistNamePrompt.onContinueToSave = [this] { runSaveDialog(); };
+    colourOverlay.onThemeChanged = [this] { refreshThemeStyles(); };
 
     processor.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this)]
     {
@@ -303,21 +302,26 @@ void PluginProcessorEditor::wireCallbacks()
     };
 
     auto& state = processor.parameters;
-    auto attachSlider = [this, &state] (const char* id, juce::Slider* slider)
+    const auto& handles = processor.parameterHandles;
+    auto attachSlider = [this, &state] (const ParameterHandles::Handle& handle, juce::Slider& slider)
     {
-        if (slider != nullptr && state.getParameter (id) != nullptr)
-            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (
-                *state.getParameter (id), *slider, state.undoManager));
+        sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (handle.parameter, slider,
+                                                                                        state.undoManager));
     };
-    attachSlider (ParameterIds::scaleX, &scaleControls->getKnobX());
-    attachSlider (ParameterIds::scaleY, &scaleControls->getKnobY());
-    attachSlider (ParameterIds::latencyX, xLagBox.get());
-    attachSlider (ParameterIds::latencyY, yLagBox.get());
+    attachSlider (handles.scaleX, scaleControls->getKnobX());
+    attachSlider (handles.scaleY, scaleControls->getKnobY());
+    attachSlider (handles.latencyX, *xLagBox);
+    attachSlider (handles.latencyY, *yLagBox);
 
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureAlgorithm, *algorithmCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::captureLength, *captureLengthCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::visualizationMode, *modeCombo));
-    comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (state, ParameterIds::timeWindow, *timeWindowCombo));
+    auto attachCombo = [this, &state] (const ParameterHandles::Handle& handle, ui_core::InlineComboBox& combo)
+    {
+        comboAttachments.push_back (std::make_unique<ui_panels::InlineComboBoxAttachment> (handle.parameter, combo,
+                                                                                          state.undoManager));
+    };
+    attachCombo (handles.captureAlgorithm, *algorithmCombo);
+    attachCombo (handles.captureLength, *captureLengthCombo);
+    attachCombo (handles.visualizationMode, *modeCombo);
+    attachCombo (handles.timeWindow, *timeWindowCombo);
 
     for (auto* id : { ParameterIds::captureAlgorithm, ParameterIds::captureLength, ParameterIds::visualizationMode })
         state.addParameterListener (id, this);
@@ -329,7 +333,7 @@ void PluginProcessorEditor::wireCallbacks()
     };
 
     auto& smoothingKnob = smoothingControls->getKnob();
-    attachSlider (ParameterIds::smoothing, &smoothingKnob);
+    attachSlider (handles.smoothing, smoothingKnob);
     smoothingKnob.onValueChange = [this]
     {
         if (frozen.load())
@@ -396,13 +400,13 @@ void PluginProcessorEditor::resized()
         warningOverlay->setBounds (W / 2 - 200, stripY / 2 - h / 2, 400, h);
     }
 
-    if (logoMenu != nullptr)
-        logoMenu->setTopLeftPosition (logoButton->getX(), logoButton->getY() - logoMenu->getHeight());
+    if (auto* menu = logoMenu.getPanel())
+        menu->setTopLeftPosition (logoButton->getX(), logoButton->getY() - menu->getHeight());
 
-    if (themeOverlay != nullptr)
-        themeOverlay->setBounds (0, 0, W, H);
-    if (updateOverlay != nullptr)
-        updateOverlay->setBounds (0, 0, W, H);
+    if (auto* panel = colourOverlay.getPanel())
+        panel->setBounds (0, 0, W, H);
+    if (auto* overlay = updateCheck.getOverlay())
+        overlay->setBounds (0, 0, W, H);
 
     if (scaleControls->isVisible())
         scaleControls->setBounds (scaleDisplay->getX(), scaleDisplay->getY() - 100, scaleDisplay->getWidth(), 100);
@@ -413,8 +417,14 @@ void PluginProcessorEditor::resized()
 
 void PluginProcessorEditor::mouseEnter (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == logoButton.get() && themeOverlay == nullptr && logoMenu == nullptr)
+    if (e.eventComponent == logoButton.get() && colourOverlay.getPanel() == nullptr && logoMenu.getPanel() == nullptr)
         showLogoMenu();
+}
+
+void PluginProcessorEditor::showLogoMenu()
+{
+    logoMenu.show();
+    resized();
 }
 
 bool PluginProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -502,8 +512,7 @@ void PluginProcessorEditor::refreshThemeStyles()
     applyStyles();
     visualizer->setStyle (ui_core::visualizerStyle());
     tooltipPanel->setStyle (ui_panels::tooltipPanelStyle());
-    if (themeOverlay != nullptr)
-        restyleThemeOverlay();
+    colourOverlay.restyle();
     repaint();
 }
 
@@ -552,33 +561,15 @@ void PluginProcessorEditor::updateFreezeState()
 void PluginProcessorEditor::updateTimeWindowEnabled()
 {
     if (timeWindowCombo != nullptr)
-        timeWindowCombo->setEnabled (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1);
-}
-
-float PluginProcessorEditor::readRaw (const char* id, float fallback) const
-{
-    if (auto* raw = processor.parameters.getRawParameterValue (id))
-        return raw->load();
-    return fallback;
+        timeWindowCombo->setEnabled (processor.parameterHandles.isTimeMode());
 }
 
 void PluginProcessorEditor::timerCallback()
 {
-    if (logoMenu != nullptr)
-    {
-        const auto pointer = pointerScreenPosition ? pointerScreenPosition()
-                                                   : juce::Desktop::getMousePosition();
-        auto inside = [pointer] (juce::Component& c)
-        {
-            const auto p = c.getLocalPoint (nullptr, pointer);
-            return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
-        };
-        if (! inside (*logoButton) && ! inside (*logoMenu))
-            closeLogoMenu();
-    }
+    logoMenu.closeIfPointerLeft (*logoButton);
 
     const bool show = ! (processor.sidechainConnected.load() || frozen.load()
-                         || (int) readRaw (ParameterIds::visualizationMode, 0.0f) == 1);
+                         || processor.parameterHandles.isTimeMode());
     if (warningOverlay != nullptr && warningOverlay->isVisible() != show)
     {
         warningOverlay->setVisible (show);
@@ -600,7 +591,7 @@ void PluginProcessorEditor::timerCallback()
         smoothingDirty = false;
         if (processor.hasRawTable && ! processor.lastRawTable.empty())
             processor.writeSmoothedBinsToTransferFunction (
-                finalizeTable (processor.lastRawTable, (int) readRaw (ParameterIds::smoothing, 50.0f)));
+                finalizeTable (processor.lastRawTable, (int) processor.parameterHandles.smoothing.get()));
     }
 
     if (visualizer != nullptr && ! frozen.load())
@@ -610,113 +601,41 @@ void PluginProcessorEditor::timerCallback()
         liveY.assign ((size_t) n, 0.0);
         processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
 
-        if (ParameterChoices::index (processor.parameters, ParameterIds::visualizationMode, 2) == 1)
+        if (processor.parameterHandles.isTimeMode())
             feedTimeScope();
         else
             feedTransferPlot();
     }
 }
 
-namespace
+LiveAlignment PluginProcessorEditor::liveAlignment() const
 {
-    // Delays of both signals as the live display reads them (linear interpolation).
-    struct LiveAlignment
-    {
-        int H = 0, mX = 0, mY = 0;
-        double fX = 0.0, fY = 0.0;
+    return { processor.parameterHandles.latencyX.get(), processor.parameterHandles.latencyY.get() };
+}
 
-        LiveAlignment (double LX, double LY)
-        {
-            LX = juce::jmax (0.0, LX);
-            LY = juce::jmax (0.0, LY);
-            H = (int) std::ceil (juce::jmax (LX, LY));
-            const double dX = H - LX, dY = H - LY;
-            mX = (int) std::floor (dX);
-            mY = (int) std::floor (dY);
-            fX = dX - mX;
-            fY = dY - mY;
-        }
-
-        // The aligned value of series v at aligned position k (v has n entries).
-        static double at (const std::vector<double>& v, int m, double f, int k)
-        {
-            const int i = m + k;
-            const int n = (int) v.size();
-            if (i < 0 || i >= n)
-                return 0.0;
-            if (f <= 0.0)
-                return v[(size_t) i];
-            const double next = i + 1 < n ? v[(size_t) (i + 1)] : v[(size_t) i];
-            return f * next + (1.0 - f) * v[(size_t) i];
-        }
-    };
-
-    double gainFromDecibels (float dB) { return juce::Decibels::decibelsToGain ((double) dB); }
+DisplayGains PluginProcessorEditor::displayGains() const
+{
+    return { juce::Decibels::decibelsToGain ((double) processor.parameterHandles.scaleX.get()),
+             juce::Decibels::decibelsToGain ((double) processor.parameterHandles.scaleY.get()) };
 }
 
 void PluginProcessorEditor::feedTransferPlot()
 {
-    const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
-
-    constexpr int count = 2048;
-    std::vector<std::pair<double, double>> points;
-    points.reserve (count);
-    const int first = N - a.H - count;
-    for (int j = 0; j < count; ++j)
-    {
-        const double x = LiveAlignment::at (liveX, a.mX, a.fX, first + j);
-        const double y = LiveAlignment::at (liveY, a.mY, a.fY, first + j);
-        points.emplace_back (juce::jlimit (-1.0, 1.0, x * gainX), juce::jlimit (-1.0, 1.0, y * gainY));
-    }
-    visualizer->setLivePoints (points);
+    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, liveAlignment(), displayGains(), 2048));
 }
 
 void PluginProcessorEditor::feedTimeScope()
 {
-    const int N = (int) liveX.size();
-    const LiveAlignment a (readRaw (ParameterIds::latencyX, 0.0f), readRaw (ParameterIds::latencyY, 0.0f));
-    const double gainX = gainFromDecibels (readRaw (ParameterIds::scaleX, 0.0f));
-    const double gainY = gainFromDecibels (readRaw (ParameterIds::scaleY, 0.0f));
-
-    const int W = ParameterChoices::timeWindow (processor.parameters);
-    const int D = N - a.H;
-    const int n = juce::jmin (W, juce::jmax (D - 1, 2));
-
-    auto S = [&] (int k) { return LiveAlignment::at (liveX, a.mX, a.fX, k); };
-
-    int start = -1;
-    for (int k = D - n; k >= 1; --k)
-    {
-        if (S (k - 1) <= 0.0 && S (k) > 0.0)
-        {
-            start = k;
-            break;
-        }
-    }
-    if (start < 0)
-        start = juce::jmax (0, D - n);
-
-    std::vector<float> xs ((size_t) n), ys ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        xs[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, S (start + i) * gainX);
-        ys[(size_t) i] = (float) juce::jlimit (-1.0, 1.0, LiveAlignment::at (liveY, a.mY, a.fY, start + i) * gainY);
-    }
-    visualizer->setTimeTraces (xs, ys);
+    auto traces = liveTimeScope (liveX, liveY, liveAlignment(), displayGains(),
+                                 processor.parameterHandles.timeWindowSamples());
+    visualizer->setTimeTraces (std::move (traces.x), std::move (traces.y));
 }
 
 void PluginProcessorEditor::pushTransferFunctionToVisualizer()
 {
-    const int size = processor.tableSize;
-    std::vector<std::pair<double, double>> points ((size_t) size);
-    for (int i = 0; i < size; ++i)
-    {
-        const double x = processor.tableMinX + (processor.tableMaxX - processor.tableMinX) * i / (size - 1);
-        points[(size_t) i] = { x, processor.transferFunction[(size_t) i].load() };
-    }
+    std::vector<std::pair<double, double>> points ((size_t) estimation::tableSize);
+    for (int i = 0; i < estimation::tableSize; ++i)
+        points[(size_t) i] = { estimation::gridX (i), processor.transferFunction[(size_t) i].load() };
     visualizer->setPoints (points);
 }
 

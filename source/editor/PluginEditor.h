@@ -1,5 +1,9 @@
 #pragma once
 
+#include "editor/ArtistNamePrompt.h"
+#include "editor/ColourOverlay.h"
+#include "editor/LogoMenu.h"
+#include "editor/UpdateCheckUi.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/IconButton.h"
 #include "ui_core/InlineComboBox.h"
@@ -24,7 +28,6 @@ namespace ui_core
     class SmoothingDisplay;
     class TooltipDisplayPanel;
     class WarningOverlayPanel;
-    class ThemeOverlayPanel;
 }
 namespace ui_panels
 {
@@ -32,12 +35,8 @@ namespace ui_panels
     class ScaleControlsPanel;
     class SmoothingControlsPanel;
 }
-class ArtistNameDialogOverlay;
-class UpdateCheckOverlay;
-namespace update
-{
-    class UpdateCheckThread;
-}
+struct LiveAlignment;
+struct DisplayGains;
 
 // The plug-in's window: a large plot above a strip of transport buttons and value controls.
 // A 50 ms timer feeds the plot from the capture and drives the freeze workflow.
@@ -73,31 +72,29 @@ public:
     std::function<std::optional<juce::File> (const juce::File& initialFolder, const juce::String& pattern)>
         saveDialogOverride;
 
-    // Overlays and menus.
-    void showArtistNameDialog (bool fromSave);
-    void dismissArtistNameDialog();
+    // Overlays and menus, each kept by its own piece below.
+    void showArtistNameDialog (bool fromSave) { artistNamePrompt.show (fromSave); }
+    void dismissArtistNameDialog() { artistNamePrompt.dismiss(); }
     void showLogoMenu();
-    void closeLogoMenu();
-    void showThemeOverlay();
+    void closeLogoMenu() { logoMenu.close(); }
+    void showThemeOverlay() { colourOverlay.show(); }
     void refreshThemeStyles();
-    void checkForUpdates();
-    void showUpdateOverlay();
-    void dismissUpdateOverlay();
-    void handleUpdateCheckResult (const juce::String& response, const juce::String& currentVersion);
+    void checkForUpdates() { updateCheck.checkForUpdates(); }
+    void showUpdateOverlay() { updateCheck.showOverlay(); }
+    void dismissUpdateOverlay() { updateCheck.dismissOverlay(); }
+    void handleUpdateCheckResult (const juce::String& response, const juce::String& currentVersion)
+    {
+        updateCheck.handleResult (response, currentVersion);
+    }
 
     // Runs one tick of the 50 ms timer at once (tools and tests drive it directly).
     void runTimerTick() { timerCallback(); }
-
-    // Where the tick looks for the pointer when deciding to close the logo menu, in screen
-    // coordinates. Empty means the real mouse; tests without a display supply their own.
-    std::function<juce::Point<int>()> pointerScreenPosition;
 
     PluginAudioProcessor& processor;
 
 private:
     unsigned int gridStrength = 0;
     ui_core::ComboBoxPopupLookAndFeel popupLookAndFeel; // outlives every menu that uses it
-    ui_core::ThemeSettings themeBeforeEdit;
 
     std::atomic<bool> frozen { false };
     bool waitingForCapture = false;
@@ -121,15 +118,12 @@ public:
     std::vector<std::unique_ptr<ui_panels::InlineComboBoxAttachment>> comboAttachments;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
     std::unique_ptr<ui_core::WarningOverlayPanel> warningOverlay;
-    std::unique_ptr<ArtistNameDialogOverlay> artistDialogOverlay;
-    std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
-    std::unique_ptr<juce::Component> logoMenu;
-    std::unique_ptr<UpdateCheckOverlay> updateOverlay;
-    std::unique_ptr<update::UpdateCheckThread> updateThread;
 
-    // Update check: the address asked, and where a "Download" click goes (tests replace both).
-    juce::String updateCheckUrl;
-    std::function<void (const juce::URL&)> openDownloadUrl;
+    // The pieces with state of their own; each owns its panel or dialog while that shows.
+    ArtistNamePrompt artistNamePrompt { *this };
+    ColourOverlay colourOverlay { *this };
+    LogoMenu logoMenu { *this };
+    UpdateCheckUi updateCheck { *this };
 
 private:
     void timerCallback() override;
@@ -144,11 +138,10 @@ private:
     void feedTimeScope();
     void pushTransferFunctionToVisualizer();
     void applyStyles();
-    void stopUpdateCheck();
     template <typename Display>
     void installHooks (Display&, juce::Component& panel, std::function<bool()> knobHeld);
-    void restyleThemeOverlay();
-    float readRaw (const char* id, float fallback) const;
+    LiveAlignment liveAlignment() const;
+    DisplayGains displayGains() const;
 
     // Reused by every live tick so the 20 Hz feed does not allocate 2 MiB each time.
     std::vector<double> liveX, liveY;

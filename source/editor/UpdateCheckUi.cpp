@@ -1,71 +1,78 @@
-// The logo menu's "Check for Updates...": a request on its own thread and a dialog with
-// the answer.
-#include "editor/PluginEditor.h"
+#include "editor/UpdateCheckUi.h"
 
 #include "editor/DeferredDelete.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckOverlay.h"
 #include "update/UpdateCheckThread.h"
 
-void PluginProcessorEditor::checkForUpdates()
+UpdateCheckUi::UpdateCheckUi (juce::Component& ownerToUse)
+    : serviceUrl (update::updateServiceUrl()),
+      openDownloadUrl ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
+      owner (ownerToUse)
+{
+}
+
+UpdateCheckUi::~UpdateCheckUi()
+{
+    stop();
+}
+
+void UpdateCheckUi::checkForUpdates()
 {
     // A second request while one is pending is ignored, even if its dialog was closed.
-    if (updateThread != nullptr && updateThread->isThreadRunning())
+    if (thread != nullptr && thread->isThreadRunning())
         return;
 
-    showUpdateOverlay();
+    showOverlay();
 
-    auto editor = safeThis;
-    updateThread = std::make_unique<update::UpdateCheckThread> (
-        updateCheckUrl, update::currentPluginVersion, this,
-        [editor] (const juce::String& response, const juce::String& version)
-        {
-            if (editor != nullptr)
-                editor->handleUpdateCheckResult (response, version);
-        });
-    updateThread->startCheck();
+    // The reply is delivered only while the owner exists, and so this object.
+    thread = std::make_unique<update::UpdateCheckThread> (
+        serviceUrl, update::currentPluginVersion, &owner,
+        [this] (const juce::String& response, const juce::String& version) { handleResult (response, version); });
+    thread->startCheck();
 }
 
-void PluginProcessorEditor::showUpdateOverlay()
+void UpdateCheckUi::showOverlay()
 {
-    updateOverlay = std::make_unique<UpdateCheckOverlay>();
-    auto& dialog = updateOverlay->dialog;
+    overlay = std::make_unique<UpdateCheckOverlay>();
+    auto& dialog = overlay->dialog;
     dialog.setTitle ("Update Check");
     dialog.setMessage ("Checking for updates...");
-    auto editor = safeThis;
-    dialog.onClose = [editor]
+
+    // The dialog's handlers reach this object only while its owner exists.
+    const juce::Component::SafePointer<juce::Component> alive (&owner);
+    dialog.onClose = [this, alive]
     {
-        if (editor != nullptr)
-            editor->dismissUpdateOverlay();
+        if (alive != nullptr)
+            dismissOverlay();
     };
 
-    addAndMakeVisible (*updateOverlay);
-    updateOverlay->toFront (false);
-    updateOverlay->setBounds (getLocalBounds());
+    owner.addAndMakeVisible (*overlay);
+    overlay->toFront (false);
+    overlay->setBounds (owner.getLocalBounds());
 }
 
-void PluginProcessorEditor::dismissUpdateOverlay()
+void UpdateCheckUi::dismissOverlay()
 {
-    // Called from the dialog's own button: deleted once that handler has returned.
-    disposeLater (std::move (updateOverlay));
+    disposeLater (std::move (overlay));
 }
 
-void PluginProcessorEditor::handleUpdateCheckResult (const juce::String& response, const juce::String& currentVersion)
+void UpdateCheckUi::handleResult (const juce::String& response, const juce::String& currentVersion)
 {
-    if (updateOverlay == nullptr)
+    if (overlay == nullptr)
         return;
 
     const auto outcome = update::interpretUpdateReply (response, currentVersion);
-    auto& dialog = updateOverlay->dialog;
+    auto& dialog = overlay->dialog;
 
     if (outcome.recentresDialog())
     {
         dialog.setDownloadUrl (outcome.downloadUrl);
-        auto editor = safeThis;
-        dialog.onDownload = [editor] (const juce::String& url)
+        const juce::Component::SafePointer<juce::Component> alive (&owner);
+        dialog.onDownload = [this, alive] (const juce::String& url)
         {
-            if (editor != nullptr && editor->openDownloadUrl && url.isNotEmpty())
-                editor->openDownloadUrl (juce::URL (url));
+            if (alive != nullptr && openDownloadUrl && url.isNotEmpty())
+                openDownloadUrl (juce::URL (url));
         };
     }
 
@@ -74,15 +81,15 @@ void PluginProcessorEditor::handleUpdateCheckResult (const juce::String& respons
     dialog.setChanges (outcome.changes);
 
     if (outcome.recentresDialog())
-        updateOverlay->resized();
+        overlay->resized();
 }
 
-void PluginProcessorEditor::stopUpdateCheck()
+void UpdateCheckUi::stop()
 {
-    if (updateThread != nullptr && updateThread->isThreadRunning())
+    if (thread != nullptr && thread->isThreadRunning())
     {
-        updateThread->signalThreadShouldExit();
-        updateThread->notify();
-        updateThread->stopThread (500);
+        thread->signalThreadShouldExit();
+        thread->notify();
+        thread->stopThread (500);
     }
 }

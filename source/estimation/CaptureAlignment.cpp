@@ -78,3 +78,122 @@ AlignedCapture alignFrozenCapture (const std::vector<double>& frozenX,
     }
     return result;
 }
+
+//==================================================================================================
+LiveAlignment::LiveAlignment (double latencyX, double latencyY)
+{
+    const double lx = std::max (0.0, latencyX), ly = std::max (0.0, latencyY);
+    headroom = static_cast<int> (std::ceil (std::max (lx, ly)));
+    const double dx = headroom - lx, dy = headroom - ly;
+    wholeX = static_cast<int> (std::floor (dx));
+    wholeY = static_cast<int> (std::floor (dy));
+    fractionX = dx - wholeX;
+    fractionY = dy - wholeY;
+}
+
+namespace
+{
+// Aligned position k of v, read whole samples and a fraction into it; past the newest sample
+// the interpolation holds the last value.
+double alignedAt (const std::vector<double>& v, int whole, double fraction, int k)
+{
+    const int i = whole + k;
+    const int n = static_cast<int> (v.size());
+    if (i < 0 || i >= n)
+        return 0.0;
+    const auto at = static_cast<std::size_t> (i);
+    if (fraction <= 0.0)
+        return v[at];
+    const double next = i + 1 < n ? v[at + 1] : v[at];
+    return fraction * next + (1.0 - fraction) * v[at];
+}
+
+// Calls store (j, alignedAt (v, whole, fraction, first + j)) for j = 0 .. count - 1; a run that
+// lies inside the capture is read without the checks (the live feed runs twenty times a second).
+template <typename Store>
+void forEachAligned (const std::vector<double>& v, int whole, double fraction, int first, int count, Store&& store)
+{
+    const int begin = whole + first;
+    const bool interpolates = fraction > 0.0;
+    if (begin < 0 || begin + count + (interpolates ? 1 : 0) > static_cast<int> (v.size()))
+    {
+        for (int j = 0; j < count; ++j)
+            store (j, alignedAt (v, whole, fraction, first + j));
+        return;
+    }
+
+    const double* p = v.data() + begin;
+    if (interpolates)
+        for (int j = 0; j < count; ++j)
+            store (j, fraction * p[j + 1] + (1.0 - fraction) * p[j]);
+    else
+        for (int j = 0; j < count; ++j)
+            store (j, p[j]);
+}
+
+double scaled (double value, double gain)
+{
+    return std::clamp (value * gain, -1.0, 1.0);
+}
+} // namespace
+
+std::vector<std::pair<double, double>> liveTransferPoints (const std::vector<double>& capturedX,
+                                                           const std::vector<double>& capturedY,
+                                                           const LiveAlignment& a,
+                                                           DisplayGains gains,
+                                                           int count)
+{
+    std::vector<std::pair<double, double>> points (static_cast<std::size_t> (std::max (count, 0)));
+    const int first = static_cast<int> (capturedX.size()) - a.headroom - count;
+    forEachAligned (capturedX, a.wholeX, a.fractionX, first, count,
+                    [&] (int j, double x) { points[static_cast<std::size_t> (j)].first = scaled (x, gains.x); });
+    forEachAligned (capturedY, a.wholeY, a.fractionY, first, count,
+                    [&] (int j, double y) { points[static_cast<std::size_t> (j)].second = scaled (y, gains.y); });
+    return points;
+}
+
+ScopeWindow timeScopeWindow (const std::vector<double>& capturedX, const LiveAlignment& a, int windowLength)
+{
+    const int pairs = static_cast<int> (capturedX.size()) - a.headroom;
+    ScopeWindow window;
+    window.length = std::min (windowLength, std::max (pairs - 1, 2));
+
+    auto s = [&] (int k) { return alignedAt (capturedX, a.wholeX, a.fractionX, k); };
+
+    // Searched from the newest end, each value read once: the first crossing found is the one
+    // wanted. Silence is searched through the whole capture.
+    const int latest = pairs - window.length;
+    if (latest >= 1)
+    {
+        double after = s (latest);
+        for (int k = latest; k >= 1; --k)
+        {
+            const double before = s (k - 1);
+            if (before <= 0.0 && after > 0.0)
+            {
+                window.start = k;
+                return window;
+            }
+            after = before;
+        }
+    }
+    window.start = std::max (0, latest);
+    return window;
+}
+
+ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
+                           const std::vector<double>& capturedY,
+                           const LiveAlignment& a,
+                           DisplayGains gains,
+                           int windowLength)
+{
+    const auto window = timeScopeWindow (capturedX, a, windowLength);
+    ScopeTraces traces;
+    traces.x.resize (static_cast<std::size_t> (window.length));
+    traces.y.resize (static_cast<std::size_t> (window.length));
+    forEachAligned (capturedX, a.wholeX, a.fractionX, window.start, window.length,
+                    [&] (int i, double x) { traces.x[static_cast<std::size_t> (i)] = static_cast<float> (scaled (x, gains.x)); });
+    forEachAligned (capturedY, a.wholeY, a.fractionY, window.start, window.length,
+                    [&] (int i, double y) { traces.y[static_cast<std::size_t> (i)] = static_cast<float> (scaled (y, gains.y)); });
+    return traces;
+}

@@ -12,4 +12,10 @@ inline double gridX (int k) noexcept
 }
 
 inline constexpr double gridSpacing = 2.0 / static_cast<double> (tableSize - 1);
+
+// The inverse of gridX: the (fractional) entry that stands for x.
+inline double gridPosition (double x) noexcept
+{
+    return (x + 1.0) * 0.5 * static_cast<double> (tableSize - 1);
+}
 } // namespace estimation

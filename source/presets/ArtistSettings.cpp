@@ -1,6 +1,6 @@
 #include "presets/ArtistSettings.h"
 
-#include "processor/PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 
 namespace
 {

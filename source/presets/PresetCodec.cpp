@@ -1,6 +1,7 @@
 #include "presets/PresetCodec.h"
 
-#include "presets/ValueTreeBytes.h"
+#include "estimation/EstimationGrid.h"
+#include "platform/ValueTreeBytes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -10,9 +11,9 @@ PresetEncodeResult encodePreset (const std::vector<double>& table, const juce::S
 {
     PresetEncodeResult result;
 
-    if (table.size() != (size_t) presetTableSize)
+    if (table.size() != (size_t) estimation::tableSize)
     {
-        result.error = "Base layer size mismatch: expected " + juce::String (presetTableSize)
+        result.error = "Base layer size mismatch: expected " + juce::String (estimation::tableSize)
                      + ", got " + juce::String ((juce::int64) table.size());
         return result;
     }
@@ -39,7 +40,7 @@ PresetEncodeResult encodePreset (const std::vector<double>& table, const juce::S
     root.appendChild (metadata, nullptr);
 
     juce::ValueTree transferFunction ("transferFunction");
-    transferFunction.setProperty ("tableSize", presetTableSize, nullptr);
+    transferFunction.setProperty ("tableSize", estimation::tableSize, nullptr);
 
     juce::ValueTree baseLayer ("baseLayer");
     baseLayer.setProperty ("compression", "zlib", nullptr);
@@ -97,9 +98,9 @@ DecodedPreset decodePreset (const void* data, size_t size)
         return fail ("the \"transferFunction\" section is missing");
 
     const auto& tableSizeVar = transferFunction.getProperty ("tableSize");
-    if (! tableSizeVar.isInt() || (int) tableSizeVar != presetTableSize)
-        return fail ("\"tableSize\" must be the integer " + juce::String (presetTableSize));
-    decoded.tableSize = presetTableSize;
+    if (! tableSizeVar.isInt() || (int) tableSizeVar != estimation::tableSize)
+        return fail ("\"tableSize\" must be the integer " + juce::String (estimation::tableSize));
+    decoded.tableSize = estimation::tableSize;
 
     const auto baseLayer = transferFunction.getChildWithName ("baseLayer");
     if (! baseLayer.isValid())
@@ -112,7 +113,7 @@ DecodedPreset decodePreset (const void* data, size_t size)
     if (compressed == nullptr || compressed->isEmpty())
         return fail ("\"dataF32\" is missing or not binary data");
 
-    const size_t expectedBytes = (size_t) presetTableSize * sizeof (float);
+    const size_t expectedBytes = (size_t) estimation::tableSize * sizeof (float);
     juce::MemoryBlock inflated;
     {
         juce::MemoryInputStream source (*compressed, false);
@@ -126,7 +127,7 @@ DecodedPreset decodePreset (const void* data, size_t size)
                          + juce::String (juce::jmax (0, got)) + ")");
     }
 
-    decoded.table.resize ((size_t) presetTableSize);
+    decoded.table.resize ((size_t) estimation::tableSize);
     juce::MemoryInputStream floats (inflated.getData(), expectedBytes, false);
     for (auto& value : decoded.table)
         value = floats.readFloat();

@@ -11,7 +11,7 @@ struct PresetEncodeResult
     juce::String error;
 };
 
-// The ".tfunc" bytes for a 16384-entry table: a binary ValueTree with metadata and
+// The ".tfunc" bytes for a table on the estimation grid (estimation::tableSize entries): a binary ValueTree with metadata and
 // the table as float32 little-endian, zlib level 9. Other products read these files.
 PresetEncodeResult encodePreset (const std::vector<double>& table, const juce::String& artistName);
 
@@ -28,5 +28,3 @@ struct DecodedPreset
 };
 
 DecodedPreset decodePreset (const void* data, size_t size);
-
-inline constexpr int presetTableSize = 16384;

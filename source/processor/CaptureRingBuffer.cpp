@@ -16,7 +16,8 @@ CaptureRingBuffer::CaptureRingBuffer()
     }
 }
 
-void CaptureRingBuffer::writeBlock (const double* x, const double* y, int numSamples) noexcept
+template <typename Sample>
+void CaptureRingBuffer::writeBlock (const Sample* x, const Sample* y, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -30,8 +31,8 @@ void CaptureRingBuffer::writeBlock (const double* x, const double* y, int numSam
 
     for (int i = 0; i < numSamples; ++i)
     {
-        xHistory[(size_t) index].store (x[i], std::memory_order_relaxed);
-        yHistory[(size_t) index].store (y[i], std::memory_order_relaxed);
+        xHistory[(size_t) index].store (x != nullptr ? (double) x[i] : 0.0, std::memory_order_relaxed);
+        yHistory[(size_t) index].store ((double) y[i], std::memory_order_relaxed);
         if (++index == capacity)
             index = 0;
     }
@@ -40,6 +41,9 @@ void CaptureRingBuffer::writeBlock (const double* x, const double* y, int numSam
     totalWritten.fetch_add (numSamples, std::memory_order_relaxed);
     sequence.store (s + 2, std::memory_order_release);
 }
+
+template void CaptureRingBuffer::writeBlock<double> (const double*, const double*, int) noexcept;
+template void CaptureRingBuffer::writeBlock<float> (const float*, const float*, int) noexcept;
 
 void CaptureRingBuffer::writeSample (double x, double y) noexcept
 {

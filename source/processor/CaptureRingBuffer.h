@@ -13,8 +13,9 @@ public:
 
     CaptureRingBuffer();
 
-    // Audio thread.
-    void writeBlock (const double* x, const double* y, int numSamples) noexcept;
+    // Audio thread. A null x records X = 0 (no sidechain). Float samples widen exactly.
+    template <typename Sample>
+    void writeBlock (const Sample* x, const Sample* y, int numSamples) noexcept;
     void writeSample (double x, double y) noexcept;
 
     // Message thread: the newest numSamples pairs, oldest first.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "estimation/TransferFunctionEstimator.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Parameter IDs and the sample counts that the choice parameters stand for.
+#include <array>
+
+// Parameter IDs. Code names a parameter only through these, so a misspelt name does not compile.
 namespace ParameterIds
 {
     inline constexpr const char* scaleX = "scaleX";
@@ -16,10 +20,44 @@ namespace ParameterIds
     inline constexpr const char* timeWindow = "timeWindow";
 }
 
+// What each choice parameter offers, in index order: its label and what the choice stands for.
+// The layout, the editor's combos, the gallery and the command line read these; a choice count
+// is always the size of its table.
 namespace ParameterChoices
 {
-    inline constexpr int captureLengthSamples[] = { 16384, 32768, 65536, 131072 };
-    inline constexpr int timeWindowSamples[] = { 500, 1024, 2048, 4096, 8192 };
+    struct Algorithm
+    {
+        const char* label;
+        EstimationAlgorithm algorithm;
+    };
+
+    struct SampleCount
+    {
+        const char* label;
+        int samples;
+    };
+
+    inline constexpr std::array<Algorithm, 2> captureAlgorithms { { { "ODR", EstimationAlgorithm::ODR },
+                                                                    { "Mean", EstimationAlgorithm::Mean } } };
+    inline constexpr std::array<SampleCount, 4> captureLengths { { { "16k", 16384 }, { "32k", 32768 },
+                                                                   { "64k", 65536 }, { "128k", 131072 } } };
+    inline constexpr std::array<const char*, 2> visualizationModes { "tfunc", "time" };
+    inline constexpr int timeModeIndex = 1;
+    inline constexpr std::array<SampleCount, 5> timeWindows { { { "500", 500 }, { "1k", 1024 }, { "2k", 2048 },
+                                                                { "4k", 4096 }, { "8k", 8192 } } };
+
+    inline const char* labelOf (const char* label) noexcept { return label; }
+    inline const char* labelOf (const Algorithm& choice) noexcept { return choice.label; }
+    inline const char* labelOf (const SampleCount& choice) noexcept { return choice.label; }
+
+    template <typename Choice, size_t count>
+    juce::StringArray labels (const std::array<Choice, count>& choices)
+    {
+        juce::StringArray result;
+        for (const auto& choice : choices)
+            result.add (labelOf (choice));
+        return result;
+    }
 
     // Choices are read from the raw value: rounded, then clamped to the index range.
     inline int indexFromRaw (float raw, int numChoices) noexcept
@@ -28,21 +66,11 @@ namespace ParameterChoices
         return juce::jlimit (0, numChoices - 1, rounded);
     }
 
-    inline int index (const juce::AudioProcessorValueTreeState& state, const char* id, int numChoices) noexcept
+    // The table's entry that a raw parameter value selects.
+    template <typename Choice, size_t count>
+    const Choice& fromRaw (const std::array<Choice, count>& choices, float raw) noexcept
     {
-        if (auto* raw = state.getRawParameterValue (id))
-            return indexFromRaw (raw->load(), numChoices);
-        return 0;
-    }
-
-    inline int captureLength (const juce::AudioProcessorValueTreeState& state) noexcept
-    {
-        return captureLengthSamples[index (state, ParameterIds::captureLength, 4)];
-    }
-
-    inline int timeWindow (const juce::AudioProcessorValueTreeState& state) noexcept
-    {
-        return timeWindowSamples[index (state, ParameterIds::timeWindow, 5)];
+        return choices[(size_t) indexFromRaw (raw, (int) count)];
     }
 }
 

@@ -1,12 +1,12 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/ParameterIds.h"
-#include "processor/PlatformFolders.h"
 #include "editor/PluginEditor.h"
+#include "estimation/EstimationGrid.h"
+#include "platform/PlatformFolders.h"
+#include "platform/ValueTreeBytes.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetLibrary.h"
-#include "presets/ValueTreeBytes.h"
 
 namespace
 {
@@ -22,10 +22,10 @@ PluginAudioProcessor::PluginAudioProcessor()
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "PARAMETERS", createParameterLayout()),
-      transferFunction ((size_t) tableSize)
+      transferFunction ((size_t) estimation::tableSize)
 {
-    for (int i = 0; i < tableSize; ++i)
-        transferFunction[(size_t) i].store (tableMinX + (tableMaxX - tableMinX) * i / (tableSize - 1));
+    for (int i = 0; i < estimation::tableSize; ++i)
+        transferFunction[(size_t) i].store (estimation::gridX (i));
 
     aliveToken = std::make_shared<std::atomic<bool>> (true);
 
@@ -54,7 +54,11 @@ void PluginAudioProcessor::prepareToPlay (double, int)
 
 void PluginAudioProcessor::releaseResources() {}
 
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+// Audio passes through in place; only channel 0 of each input bus is recorded. The float
+// path records without a round trip through a double buffer: widening is exact, so both
+// paths capture the same values.
+template <typename Sample>
+void PluginAudioProcessor::captureBlock (juce::AudioBuffer<Sample>& buffer) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -62,52 +66,34 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     const int numSamples = mainInput.getNumSamples();
     bool connected = false;
 
-    if (getBusCount (true) >= 2)
+    if (mainInput.getNumChannels() > 0)
     {
-        auto sidechain = getBusBuffer (buffer, true, 1);
+        const Sample* x = nullptr;
 
-        if (sidechain.getNumChannels() > 0 && mainInput.getNumChannels() > 0)
+        if (getBusCount (true) >= 2)
         {
-            captureRing.writeBlock (sidechain.getReadPointer (0), mainInput.getReadPointer (0), numSamples);
-            connected = true;
+            auto sidechain = getBusBuffer (buffer, true, 1);
+            if (sidechain.getNumChannels() > 0)
+            {
+                x = sidechain.getReadPointer (0);
+                connected = true;
+            }
         }
-    }
 
-    if (! connected && mainInput.getNumChannels() > 0)
-    {
-        const double* y = mainInput.getReadPointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-            captureRing.writeSample (0.0, y[i]);
+        captureRing.writeBlock (x, mainInput.getReadPointer (0), numSamples);
     }
 
     sidechainConnected.store (connected, std::memory_order_relaxed);
 }
 
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    captureBlock (buffer);
+}
 
-    doubleBuffer.setSize (numChannels, numSamples, false, false, true);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* src = buffer.getReadPointer (ch);
-        double* dst = doubleBuffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            dst[i] = (double) src[i];
-    }
-
-    processBlock (doubleBuffer, midi);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const double* src = doubleBuffer.getReadPointer (ch);
-        float* dst = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            dst[i] = (float) src[i];
-    }
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    captureBlock (buffer);
 }
 
 bool PluginAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
@@ -174,12 +160,12 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 bool PluginAudioProcessor::isCaptureComplete() const
 {
-    return captureRing.getTotalWritten() >= ParameterChoices::captureLength (parameters);
+    return captureRing.getTotalWritten() >= parameterHandles.captureLengthSamples();
 }
 
 void PluginAudioProcessor::writeSmoothedBinsToTransferFunction (const std::vector<double>& values)
 {
-    const size_t count = std::min (values.size(), (size_t) tableSize);
+    const size_t count = std::min (values.size(), transferFunction.size());
 
     for (size_t i = 0; i < count; ++i)
         transferFunction[i].exchange (values[i]);
@@ -192,9 +178,9 @@ void PluginAudioProcessor::serialiseTransferFunction (juce::MemoryBlock& destina
 {
     destination.reset();
 
-    std::vector<double> values ((size_t) presetTableSize, 0.0);
-    for (int i = 0; i < presetTableSize && i < tableSize; ++i)
-        values[(size_t) i] = transferFunction[(size_t) i].load();
+    std::vector<double> values (transferFunction.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = transferFunction[i].load();
 
     auto encoded = encodePreset (values, getArtistName());
 

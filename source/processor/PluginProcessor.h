@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/CaptureRingBuffer.h"
+#include "processor/ParameterHandles.h"
 
 #include <atomic>
 #include <functional>
@@ -53,18 +54,17 @@ public:
     // Declared before `parameters`, which keeps a pointer to it for its whole life.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    const ParameterHandles parameterHandles { parameters };
     std::unique_ptr<PresetLibrary> presetLibrary;
     CaptureRingBuffer captureRing;
-    const int tableSize = 16384;
-    const double tableMinX = -1.0;
-    const double tableMaxX = 1.0;
-    std::vector<std::atomic<double>> transferFunction;
+    std::vector<std::atomic<double>> transferFunction; // one entry per point of the estimation grid
     std::function<void()> onTransferFunctionChanged;
     // Written once per block by the audio thread, polled by the editor's timer.
     std::atomic<bool> sidechainConnected { false };
 
 private:
-    juce::AudioBuffer<double> doubleBuffer;
+    template <typename Sample>
+    void captureBlock (juce::AudioBuffer<Sample>&) noexcept;
 
 public:
     std::vector<double> frozenX, frozenY;

@@ -1,11 +1,6 @@
 #include "ui_core/Artwork.h"
 
-#if __has_include("TarnwellResources.h")
- #include "TarnwellResources.h"
- #define TARNWELL_HAS_EMBEDDED_ART 1
-#else
- #define TARNWELL_HAS_EMBEDDED_ART 0
-#endif
+#include "TarnwellResources.h"
 
 namespace ui_core
 {
@@ -27,11 +22,10 @@ namespace ui_core
         {
             juce::String resource (const char* data, int size)
             {
-                return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
+                return juce::String::fromUTF8 (data, size);
             }
         }
 
-       #if TARNWELL_HAS_EMBEDDED_ART
         using namespace TarnwellResources;
         juce::String playIcon()  { return resource (play_svg, play_svgSize); }
         juce::String pauseIcon() { return resource (pause_svg, pause_svgSize); }
@@ -50,11 +44,5 @@ namespace ui_core
                 default: return {};
             }
         }
-       #else
-        juce::String playIcon()  { return {}; }
-        juce::String pauseIcon() { return {}; }
-        juce::String saveIcon()  { return {}; }
-        juce::String logoLayer (int) { return {}; }
-       #endif
     }
 }

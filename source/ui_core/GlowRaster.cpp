@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+// The one place that chooses SSE2 or plain loops for every kernel below; each vector loop is
+// followed by the plain loop, which finishes what it leaves and is all that runs without SSE2.
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define TARNWELL_GLOW_SSE 1
@@ -706,5 +708,108 @@ namespace ui_core::glow
                 if (in[x].getNativeARGB() != 0)
                     out[x].blend (in[x], extraAlpha);
         }
+    }
+
+    //==============================================================================================
+    namespace
+    {
+        // Mean of three bytes, rounded down, for every byte of a run: out[i] = (a[i] + b[i] + c[i]) / 3.
+        void meanOfThree (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out, int count)
+        {
+            int i = 0;
+
+           #if TARNWELL_GLOW_SSE
+            // (s * 21846) >> 16 equals s / 3 for every s up to 765.
+            const __m128i zero = _mm_setzero_si128(), third = _mm_set1_epi16 ((short) 21846);
+
+            for (; i + 16 <= count; i += 16)
+            {
+                const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + i));
+                const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + i));
+                const __m128i vc = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i));
+                const __m128i low = _mm_add_epi16 (_mm_add_epi16 (_mm_unpacklo_epi8 (va, zero), _mm_unpacklo_epi8 (vb, zero)), _mm_unpacklo_epi8 (vc, zero));
+                const __m128i high = _mm_add_epi16 (_mm_add_epi16 (_mm_unpackhi_epi8 (va, zero), _mm_unpackhi_epi8 (vb, zero)), _mm_unpackhi_epi8 (vc, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                                  _mm_packus_epi16 (_mm_mulhi_epu16 (low, third), _mm_mulhi_epu16 (high, third)));
+            }
+           #endif
+
+            for (; i < count; ++i)
+                out[i] = (std::uint8_t) (((unsigned) a[i] + b[i] + c[i]) / 3u);
+        }
+    }
+
+    void fadeAndAdd (juce::Image& history, const juce::Image& added, unsigned int gain)
+    {
+        juce::Image::BitmapData dst (history, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData src (added, juce::Image::BitmapData::readOnly);
+        const int rowBytes = dst.width * dst.pixelStride;
+
+        for (int y = 0; y < dst.height; ++y)
+        {
+            auto* d = dst.getLinePointer (y);
+            const auto* s = src.getLinePointer (y);
+            int i = 0;
+
+           #if TARNWELL_GLOW_SSE
+            const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16 (235), k = _mm_set1_epi16 ((short) gain);
+
+            for (; i + 16 <= rowBytes; i += 16)
+            {
+                const __m128i vd = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+                const __m128i vs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+                const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vd, zero), fade), 8),
+                                                   _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vs, zero), k), 8));
+                const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vd, zero), fade), 8),
+                                                    _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vs, zero), k), 8));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_packus_epi16 (low, high));
+            }
+           #endif
+
+            for (; i < rowBytes; ++i)
+                d[i] = (std::uint8_t) std::min (255u, ((d[i] * 235u) >> 8) + ((s[i] * gain) >> 8));
+        }
+    }
+
+    void boxBlur (juce::Image& image, std::vector<std::uint8_t>& scratch)
+    {
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+        const int w = data.width, h = data.height;
+        const int rowBytes = w * 4;
+        scratch.resize ((size_t) (rowBytes * h));
+
+        for (int y = 0; y < h; ++y)
+        {
+            const std::uint8_t* row = data.getLinePointer (y);
+            std::uint8_t* out = scratch.data() + (size_t) (y * rowBytes);
+
+            if (w == 1)
+            {
+                std::memcpy (out, row, 4);
+                continue;
+            }
+
+            // Edge pixels repeat themselves as their missing neighbour.
+            meanOfThree (row, row, row + 4, out, 4);
+            meanOfThree (row + rowBytes - 8, row + rowBytes - 4, row + rowBytes - 4, out + rowBytes - 4, 4);
+            meanOfThree (row, row + 4, row + 8, out + 4, rowBytes - 8);
+        }
+
+        for (int y = 0; y < h; ++y)
+        {
+            const std::uint8_t* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
+            const std::uint8_t* here = scratch.data() + (size_t) (y * rowBytes);
+            const std::uint8_t* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
+            meanOfThree (above, here, below, data.getLinePointer (y), rowBytes);
+        }
+    }
+
+    void copyPixels (const juce::Image& from, juce::Image& to)
+    {
+        const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < src.height; ++y)
+            std::memcpy (dst.getLinePointer (y), src.getLinePointer (y), (size_t) (src.width * src.pixelStride));
     }
 }

@@ -87,4 +87,20 @@ namespace ui_core::glow
 
     // Composites `top` at the given opacity over `bottom` (images of the same size).
     void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);
+
+    //==============================================================================================
+    // Byte-wise operations on the ARGB history images. They treat alpha and colour alike, which
+    // keeps premultiplied pixels valid (no colour byte ever exceeds its alpha).
+
+    // The history fades (every byte times 235/256, rounded down) and the new trace is added on top
+    // (its bytes times gain/256, rounded down), saturating at 255: one pass over both images,
+    // which have the same size.
+    void fadeAndAdd (juce::Image& history, const juce::Image& added, unsigned int gain);
+
+    // 3 x 3 box filter: a horizontal 3-tap mean, then a vertical one, taps clamped to the edge,
+    // integer division per byte. The scratch buffer is reused from call to call.
+    void boxBlur (juce::Image& image, std::vector<std::uint8_t>& scratch);
+
+    // Copies the pixels of one image into another of the same size and format.
+    void copyPixels (const juce::Image& from, juce::Image& to);
 }

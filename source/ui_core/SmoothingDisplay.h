@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui_core/DisplayStyle.h"
+#include "ui_core/ParameterWatch.h"
+#include "ui_core/TabBehaviour.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

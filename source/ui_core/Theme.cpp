@@ -1,18 +1,12 @@
 #include "ui_core/Theme.h"
 
-#include "processor/PlatformFolders.h"
+#include "platform/PlatformFolders.h"
+#include "TarnwellResources.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
-
-#if __has_include("TarnwellResources.h")
- #include "TarnwellResources.h"
- #define TARNWELL_HAS_EMBEDDED_FONTS 1
-#else
- #define TARNWELL_HAS_EMBEDDED_FONTS 0
-#endif
 
 namespace ui_core
 {
@@ -237,7 +231,6 @@ namespace ui_core
         {
             EmbeddedTypefaces()
             {
-               #if TARNWELL_HAS_EMBEDDED_FONTS
                 using namespace TarnwellResources;
                 const std::pair<const char*, int> files[numEmbeddedFaces] = {
                     { InterRegular_ttf, InterRegular_ttfSize },     { InterMedium_ttf, InterMedium_ttfSize },
@@ -248,7 +241,6 @@ namespace ui_core
 
                 for (size_t i = 0; i < faces.size(); ++i)
                     faces[i] = juce::Typeface::createSystemTypefaceFor (files[i].first, (size_t) files[i].second);
-               #endif
             }
 
             std::array<juce::Typeface::Ptr, numEmbeddedFaces> faces;

@@ -2,16 +2,13 @@
 
 namespace ui_panels
 {
-    InlineComboBoxAttachment::InlineComboBoxAttachment (juce::AudioProcessorValueTreeState& state,
-                                                        const juce::String& parameterID,
-                                                        ui_core::InlineComboBox& comboToUse)
-        : combo (comboToUse), parameter (state.getParameter (parameterID))
+    InlineComboBoxAttachment::InlineComboBoxAttachment (juce::RangedAudioParameter& parameterToUse,
+                                                        ui_core::InlineComboBox& comboToUse,
+                                                        juce::UndoManager* undoManager)
+        : combo (comboToUse), parameter (&parameterToUse)
     {
-        if (parameter == nullptr)
-            return;
-
         attachment = std::make_unique<juce::ParameterAttachment> (
-            *parameter, [this] (float value) { parameterToCombo (value); }, state.undoManager);
+            *parameter, [this] (float value) { parameterToCombo (value); }, undoManager);
 
         combo.onSelectionChange = [this] (int id) { comboToParameter (id); };
         attachment->sendInitialUpdate();

@@ -12,8 +12,8 @@ namespace ui_panels
     class InlineComboBoxAttachment
     {
     public:
-        InlineComboBoxAttachment (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
-                                  ui_core::InlineComboBox& combo);
+        InlineComboBoxAttachment (juce::RangedAudioParameter& parameter, ui_core::InlineComboBox& combo,
+                                  juce::UndoManager* undoManager = nullptr);
         ~InlineComboBoxAttachment();
 
     private:
@@ -21,7 +21,7 @@ namespace ui_panels
         void comboToParameter (int selectedId);
 
         ui_core::InlineComboBox& combo;
-        juce::RangedAudioParameter* parameter = nullptr;
+        juce::RangedAudioParameter* parameter;
         std::unique_ptr<juce::ParameterAttachment> attachment;
         bool ignoreCallbacks = false;
 

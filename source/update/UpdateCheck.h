@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwellVersion.h"
+
 #include <juce_core/juce_core.h>
 
 namespace update
@@ -9,8 +11,8 @@ namespace update
     inline constexpr const char* serviceHost = "https://updates.veltrane.example";
     inline constexpr const char* servicePath = "/api/plugins/tarnwell-probe/version";
 
-    // The plug-in's own version, compared against the service's reply.
-    inline constexpr const char* currentPluginVersion = "1.1.1";
+    // The version the editor shows, compared against the service's reply.
+    inline constexpr const char* currentPluginVersion = tarnwell_version::release;
 
     // serviceHost + servicePath.
     juce::String updateServiceUrl();

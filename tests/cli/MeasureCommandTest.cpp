@@ -115,20 +115,45 @@ TEST_F (MeasureCommandTest, AutomaticLatencyAgreesWithTheReportedOne)
     EXPECT_GT (deviation (readTable (file ("g.csv")), 2.0), 0.05);
 }
 
+TEST_F (MeasureCommandTest, ReportTellsAStaticDeviceFromOneWithMemory)
+{
+    // As it loads: a static curve, so a good measurement.
+    const auto clean = runMeasure ({ "--plugin", device, "--report", path ("clean.json") });
+    ASSERT_EQ (clean.code, 0) << clean.err;
+    EXPECT_NE (clean.out.find ("Wrote:   " + path ("clean.json") + "\nVerdict: Good. "), std::string::npos) << clean.out;
+    const auto good = juce::JSON::parse (file ("clean.json"));
+    EXPECT_EQ (jsonKeys (good), reportKeys);
+    EXPECT_EQ (good["verdict"].toString(), "good");
+    EXPECT_LT ((double) good["fitErrorDb"], -45.0); // measured -52.2
+    EXPECT_LT ((double) good["memory"], 0.001);
+    EXPECT_FALSE ((bool) good["lagFound"]);
+    EXPECT_GT ((int) good["inputLevels"], 16000);
+    EXPECT_EQ ((double) good["peakXDbfs"], 0.0);
+    EXPECT_NEAR ((double) good["peakYDbfs"], 20.0 * std::log10 (std::tanh (2.0)), 0.01);
+
+    // Its one-pole low-pass at 2 kHz gives it memory: a loop that compensating the lag
+    // narrows (measured 1.05 to 0.13) but does not close.
+    const auto filtered = runMeasure ({ "--plugin", device, "--param", "Low-pass=2000", "--report", path ("lp.json") });
+    ASSERT_EQ (filtered.code, 0) << filtered.err;
+    EXPECT_NE (filtered.out.find ("Verdict: Poor. The device has memory"), std::string::npos) << filtered.out;
+    const auto memory = juce::JSON::parse (file ("lp.json"));
+    EXPECT_EQ (memory["verdict"].toString(), "poor");
+    EXPECT_EQ (memory["findings"][0]["kind"].toString(), "memory");
+    EXPECT_GT ((double) memory["memory"], 0.5);
+    EXPECT_GT ((double) memory["fitErrorDb"], -15.0);
+    EXPECT_TRUE ((bool) memory["lagFound"]);
+    EXPECT_FALSE ((bool) memory["lagExplainsLoop"]);
+    EXPECT_GT ((double) memory["memoryLagCancelled"], 0.08);
+    EXPECT_GT ((double) memory["cancelLatencyX"], 5.0); // on top of the 5 samples compensated
+}
+
 TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
 {
     ASSERT_TRUE (file ("Fake.vst3").replaceWithText ("not a plug-in"));
     ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in either"));
     const auto out = path ("out.csv");
 
-    struct Case
-    {
-        const char* what;
-        std::vector<std::string> args;
-        int code;
-        const char* mentions;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ErrorCase> cases {
         { "missing bundle", { "--plugin", path ("Nothing.vst3"), "--csv", out }, 1, "no such plug-in" },
         { "a file posing as a bundle", { "--plugin", path ("Fake.vst3"), "--csv", out }, 1, "no VST3 plug-in could be loaded" },
         { "not a .vst3", { "--plugin", path ("notes.txt"), "--csv", out }, 1, "is not a VST3 plug-in" },
@@ -139,15 +164,5 @@ TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
         { "no output", { "--plugin", device }, 2, "nothing to write" },
         { "no plug-in", { "--csv", out }, 2, "no plug-in given" },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto r = runMeasure (c.args);
-        EXPECT_EQ (r.code, c.code);
-        EXPECT_TRUE (r.out.empty()) << r.out;
-        EXPECT_EQ (r.err.rfind ("tarnwell-probe measure: ", 0), 0u) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE (r.err.find (c.mentions), std::string::npos) << r.err;
-        EXPECT_FALSE (juce::File (out).exists());
-    }
+    expectOneLineErrors ("measure", runMeasureCommand, cases, { out });
 }

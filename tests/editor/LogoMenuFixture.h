@@ -9,7 +9,7 @@ struct LogoMenuFixture : EditorFixture
     void SetUp() override
     {
         EditorFixture::SetUp();
-        editor->pointerScreenPosition = [this] { return pointer; };
+        editor->logoMenu.pointerScreenPosition = [this] { return pointer; };
         pointAt (*editor->visualizer, { 300, 200 });
     }
 
@@ -39,7 +39,7 @@ struct LogoMenuFixture : EditorFixture
         target.mouseUp (mouseEvent (target, centre));
     }
 
-    ui_core::ThemeOverlayPanel& overlay() { return *editor->themeOverlay; }
+    ui_core::ThemeOverlayPanel& overlay() { return *editor->colourOverlay.getPanel(); }
 
     juce::Point<int> pointer;
 };

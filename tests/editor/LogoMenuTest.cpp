@@ -7,9 +7,9 @@ using LogoMenuTest = LogoMenuFixture;
 TEST_F (LogoMenuTest, HoverOpensTheMenuAboveTheLogo)
 {
     hoverLogo();
-    ASSERT_NE (editor->logoMenu, nullptr);
+    ASSERT_NE (editor->logoMenu.getPanel(), nullptr);
 
-    const auto& menu = *editor->logoMenu;
+    const auto& menu = *editor->logoMenu.getPanel();
     EXPECT_EQ (menu.getParentComponent(), editor.get());
     EXPECT_EQ (menu.getBounds(), juce::Rectangle<int> (editor->logoButton->getX(), editor->logoButton->getY() - 84, 170, 84));
     EXPECT_TRUE (menu.isAlwaysOnTop());
@@ -24,16 +24,16 @@ TEST_F (LogoMenuTest, HoverOpensTheMenuAboveTheLogo)
     }
 
     // A second hover while it shows keeps the same menu.
-    auto* shown = editor->logoMenu.get();
+    auto* shown = editor->logoMenu.getPanel();
     hoverLogo();
-    EXPECT_EQ (editor->logoMenu.get(), shown);
+    EXPECT_EQ (editor->logoMenu.getPanel(), shown);
 }
 
 TEST_F (LogoMenuTest, StaysOpenWhileThePointerIsOverLogoOrMenu)
 {
     hoverLogo();
-    ASSERT_NE (editor->logoMenu, nullptr);
-    auto* menu = editor->logoMenu.get();
+    ASSERT_NE (editor->logoMenu.getPanel(), nullptr);
+    auto* menu = editor->logoMenu.getPanel();
 
     struct Place { juce::Component* component; juce::Point<int> local; };
     const Place places[] = {
@@ -48,7 +48,7 @@ TEST_F (LogoMenuTest, StaysOpenWhileThePointerIsOverLogoOrMenu)
     {
         pointAt (*place.component, place.local);
         editor->runTimerTick();
-        ASSERT_EQ (editor->logoMenu.get(), menu) << place.component->getName() << " " << place.local.toString();
+        ASSERT_EQ (editor->logoMenu.getPanel(), menu) << place.component->getName() << " " << place.local.toString();
     }
 }
 
@@ -59,13 +59,13 @@ TEST_F (LogoMenuTest, ClosesOnTheFirstTickAfterThePointerLeftBoth)
     for (const auto offset : outside)
     {
         hoverLogo();
-        ASSERT_NE (editor->logoMenu, nullptr);
-        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.get());
+        ASSERT_NE (editor->logoMenu.getPanel(), nullptr);
+        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.getPanel());
 
         pointAt (*menu, offset);
-        EXPECT_NE (editor->logoMenu, nullptr) << "the timer closes it, not the move";
+        EXPECT_NE (editor->logoMenu.getPanel(), nullptr) << "the timer closes it, not the move";
         editor->runTimerTick();
-        EXPECT_EQ (editor->logoMenu, nullptr) << offset.toString();
+        EXPECT_EQ (editor->logoMenu.getPanel(), nullptr) << offset.toString();
         EXPECT_FALSE (editor->getIndexOfChildComponent (menu) >= 0);
 
         testing_support::pumpMessages (5);
@@ -75,12 +75,12 @@ TEST_F (LogoMenuTest, ClosesOnTheFirstTickAfterThePointerLeftBoth)
 
 TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
 {
-    editor->updateCheckUrl = "http://127.0.0.1:9/api/plugins/tarnwell-probe/version"; // refused, never the network
+    editor->updateCheck.serviceUrl = "http://127.0.0.1:9/api/plugins/tarnwell-probe/version"; // refused, never the network
 
     struct Row { int index; const char* name; std::function<bool()> actionRan; };
     const Row rows[] = {
-        { 0, "logoMenuArtist", [this] { return editor->artistDialogOverlay != nullptr; } },
-        { 1, "logoMenuTheme",  [this] { return editor->themeOverlay != nullptr; } },
+        { 0, "logoMenuArtist", [this] { return editor->artistNamePrompt.getOverlay() != nullptr; } },
+        { 1, "logoMenuTheme",  [this] { return editor->colourOverlay.getPanel() != nullptr; } },
         { 2, "logoMenuUpdate", [] { return true; } },
     };
 
@@ -88,8 +88,8 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
     {
         SCOPED_TRACE (row.name);
         hoverLogo();
-        ASSERT_NE (editor->logoMenu, nullptr);
-        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.get());
+        ASSERT_NE (editor->logoMenu.getPanel(), nullptr);
+        juce::Component::SafePointer<juce::Component> menu (editor->logoMenu.getPanel());
         juce::Component::SafePointer<juce::Component> item (menu->getChildComponent (row.index));
         ASSERT_EQ (item->getName(), row.name);
 
@@ -97,7 +97,7 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
         clickWithMouse (*item);
 
         // Closed before the action, yet the clicked button outlived its own handler.
-        EXPECT_EQ (editor->logoMenu, nullptr);
+        EXPECT_EQ (editor->logoMenu.getPanel(), nullptr);
         ASSERT_NE (item, nullptr);
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (menu->getParentComponent(), nullptr);
@@ -107,10 +107,10 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
         EXPECT_EQ (item, nullptr);
         EXPECT_EQ (menu, nullptr);
 
-        if (editor->artistDialogOverlay != nullptr)
+        if (editor->artistNamePrompt.getOverlay() != nullptr)
             editor->dismissArtistNameDialog();
-        if (editor->themeOverlay != nullptr)
-            click (editor->themeOverlay->cancelBtn);
+        if (editor->colourOverlay.getPanel() != nullptr)
+            click (editor->colourOverlay.getPanel()->cancelBtn);
         testing_support::pumpMessages (10);
     }
 }
@@ -118,16 +118,16 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
 TEST_F (LogoMenuTest, DoesNotOpenWhileTheColourOverlayShows)
 {
     hoverLogo();
-    ASSERT_NE (editor->logoMenu, nullptr);
-    clickWithMouse (*editor->logoMenu->getChildComponent (1));
-    ASSERT_NE (editor->themeOverlay, nullptr);
+    ASSERT_NE (editor->logoMenu.getPanel(), nullptr);
+    clickWithMouse (*editor->logoMenu.getPanel()->getChildComponent (1));
+    ASSERT_NE (editor->colourOverlay.getPanel(), nullptr);
     testing_support::pumpMessages (10);
 
     hoverLogo();
-    EXPECT_EQ (editor->logoMenu, nullptr);
+    EXPECT_EQ (editor->logoMenu.getPanel(), nullptr);
 
     click (overlay().cancelBtn);
-    ASSERT_EQ (editor->themeOverlay, nullptr);
+    ASSERT_EQ (editor->colourOverlay.getPanel(), nullptr);
     hoverLogo();
-    EXPECT_NE (editor->logoMenu, nullptr);
+    EXPECT_NE (editor->logoMenu.getPanel(), nullptr);
 }

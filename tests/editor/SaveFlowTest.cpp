@@ -23,8 +23,8 @@ namespace
 
         ArtistNameDialog& dialog()
         {
-            EXPECT_NE (editor->artistDialogOverlay, nullptr);
-            return editor->artistDialogOverlay->dialog;
+            EXPECT_NE (editor->artistNamePrompt.getOverlay(), nullptr);
+            return editor->artistNamePrompt.getOverlay()->dialog;
         }
 
         juce::File saved (int n) const
@@ -39,7 +39,7 @@ namespace
 TEST_F (SaveFlow, FirstSaveAsksForTheNameThenOpensTheChooser)
 {
     click (*editor->saveButton);
-    ASSERT_NE (editor->artistDialogOverlay, nullptr);
+    ASSERT_NE (editor->artistNamePrompt.getOverlay(), nullptr);
     EXPECT_TRUE (dialog().saveBtn.isVisible());
     EXPECT_TRUE (dialog().skipBtn.isVisible());
     EXPECT_TRUE (dialog().dnaBtn.isVisible());
@@ -48,14 +48,14 @@ TEST_F (SaveFlow, FirstSaveAsksForTheNameThenOpensTheChooser)
 
     dialog().nameEditor.setText ("Ada");
     click (dialog().saveBtn);
-    EXPECT_EQ (editor->artistDialogOverlay, nullptr);
+    EXPECT_EQ (editor->artistNamePrompt.getOverlay(), nullptr);
     EXPECT_EQ (getArtistName(), "Ada");
     EXPECT_EQ (choosers, 1);
     ASSERT_TRUE (saved (1).existsAsFile());
 
     // The name is known now: the next save goes straight to the chooser.
     click (*editor->saveButton);
-    EXPECT_EQ (editor->artistDialogOverlay, nullptr);
+    EXPECT_EQ (editor->artistNamePrompt.getOverlay(), nullptr);
     EXPECT_EQ (choosers, 2);
 }
 
@@ -67,7 +67,7 @@ TEST_F (SaveFlow, EmptyNameSkipAndDontAskAgain)
     EXPECT_EQ (choosers, 1);
 
     click (*editor->saveButton); // asks again
-    ASSERT_NE (editor->artistDialogOverlay, nullptr);
+    ASSERT_NE (editor->artistNamePrompt.getOverlay(), nullptr);
     click (dialog().skipBtn);
     EXPECT_EQ (choosers, 2);
     EXPECT_FALSE (getDoNotAskAgain());
@@ -78,7 +78,7 @@ TEST_F (SaveFlow, EmptyNameSkipAndDontAskAgain)
     EXPECT_EQ (choosers, 3);
 
     click (*editor->saveButton); // never asks again, even without a name
-    EXPECT_EQ (editor->artistDialogOverlay, nullptr);
+    EXPECT_EQ (editor->artistNamePrompt.getOverlay(), nullptr);
     EXPECT_EQ (choosers, 4);
     testing_support::pumpMessages (20);
 }
@@ -91,12 +91,12 @@ TEST_F (SaveFlow, LogoMenuDialogOffersSaveAndCancelOnly)
     EXPECT_FALSE (dialog().skipBtn.isVisible());
     EXPECT_EQ (dialog().nameEditor.getText(), "Grace");
     click (dialog().cancelBtn);
-    EXPECT_EQ (editor->artistDialogOverlay, nullptr);
+    EXPECT_EQ (editor->artistNamePrompt.getOverlay(), nullptr);
     EXPECT_EQ (choosers, 0);
 
     // Centred over the window at the smallest size.
     editor->setSize (600, 400);
     editor->showArtistNameDialog (false);
-    EXPECT_EQ (editor->artistDialogOverlay->getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
+    EXPECT_EQ (editor->artistNamePrompt.getOverlay()->getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
     EXPECT_EQ (dialog().getBounds(), juce::Rectangle<int> (110, 113, 380, 175));
 }

@@ -28,7 +28,7 @@ struct ThemeOverlayTest : LogoMenuFixture
     void open()
     {
         editor->showThemeOverlay();
-        ASSERT_NE (editor->themeOverlay, nullptr);
+        ASSERT_NE (editor->colourOverlay.getPanel(), nullptr);
         ASSERT_EQ (overlay().getBounds(), editor->getLocalBounds());
     }
 
@@ -97,7 +97,7 @@ TEST_F (ThemeOverlayTest, CancelRestoresTheExactThemeFromBeforeOpening)
     {
         SCOPED_TRACE (variant);
         open();
-        juce::Component::SafePointer<juce::Component> panel (editor->themeOverlay.get());
+        juce::Component::SafePointer<juce::Component> panel (editor->colourOverlay.getPanel());
         drag (overlay().primaryHueSlider, 0.7f);
         drag (overlay().secondarySatSlider, 0.1f);
         click (overlay().glowToggle);
@@ -107,7 +107,7 @@ TEST_F (ThemeOverlayTest, CancelRestoresTheExactThemeFromBeforeOpening)
         {
             click (overlay().resetBtn);
             EXPECT_EQ (ui_core::getThemeSettings(), defaultTheme) << "Reset previews the defaults";
-            ASSERT_NE (editor->themeOverlay, nullptr) << "and stays open";
+            ASSERT_NE (editor->colourOverlay.getPanel(), nullptr) << "and stays open";
         }
 
         if (variant == 2)
@@ -115,7 +115,7 @@ TEST_F (ThemeOverlayTest, CancelRestoresTheExactThemeFromBeforeOpening)
             // A press on the card's free area does nothing; one beside the card cancels.
             const auto card = overlay().getCard();
             overlay().mouseDown (mouseEvent (overlay(), { (float) card.getX() + 5.0f, (float) card.getY() + 5.0f }));
-            ASSERT_NE (editor->themeOverlay, nullptr);
+            ASSERT_NE (editor->colourOverlay.getPanel(), nullptr);
             overlay().mouseDown (mouseEvent (overlay(), { 5.0f, 5.0f }));
         }
         else
@@ -123,7 +123,7 @@ TEST_F (ThemeOverlayTest, CancelRestoresTheExactThemeFromBeforeOpening)
             click (overlay().cancelBtn);
         }
 
-        EXPECT_EQ (editor->themeOverlay, nullptr);
+        EXPECT_EQ (editor->colourOverlay.getPanel(), nullptr);
         EXPECT_EQ (ui_core::getThemeSettings(), before);
         EXPECT_EQ (currentTrace(), traceBefore);
         testing_support::pumpMessages (10);
@@ -139,7 +139,7 @@ TEST_F (ThemeOverlayTest, ResetThenOkSavesTheDefaults)
     click (overlay().resetBtn);
     click (overlay().okBtn);
 
-    EXPECT_EQ (editor->themeOverlay, nullptr);
+    EXPECT_EQ (editor->colourOverlay.getPanel(), nullptr);
     EXPECT_EQ (ui_core::getThemeSettings(), defaultTheme);
     EXPECT_EQ (currentTrace(), ui_core::computePrimaryTone (defaultTheme, 6));
 

@@ -11,17 +11,21 @@ namespace
         void SetUp() override
         {
             EditorFixture::SetUp();
-            editor->openDownloadUrl = [this] (const juce::URL& url) { opened.push_back (url.toString (false)); };
+            editor->updateCheck.openDownloadUrl = [this] (const juce::URL& url) { opened.push_back (url.toString (false)); };
         }
 
-        UpdateCheckDialog* dialog() { return editor->updateOverlay != nullptr ? &editor->updateOverlay->dialog : nullptr; }
+        UpdateCheckDialog* dialog()
+        {
+            auto* overlay = editor->updateCheck.getOverlay();
+            return overlay != nullptr ? &overlay->dialog : nullptr;
+        }
 
         bool waitForAnswer()
         {
             return testing_support::pumpUntil ([this]
             {
                 return dialog() != nullptr && dialog()->getMessage() != "Checking for updates..."
-                    && (editor->updateThread == nullptr || ! editor->updateThread->isThreadRunning());
+                    && (editor->updateCheck.getThread() == nullptr || ! editor->updateCheck.getThread()->isThreadRunning());
             }, 8000);
         }
 
@@ -51,7 +55,7 @@ TEST_F (UpdateUi, EveryReplyShowsItsOutcome)
     {
         SCOPED_TRACE (c.what);
         LoopbackServer server ({ 200, c.body });
-        editor->updateCheckUrl = server.url();
+        editor->updateCheck.serviceUrl = server.url();
         editor->checkForUpdates();
         ASSERT_NE (dialog(), nullptr);
         EXPECT_EQ (dialog()->getMessage(), "Checking for updates...");
@@ -73,11 +77,11 @@ TEST_F (UpdateUi, EveryReplyShowsItsOutcome)
 
         dialog()->closeButton.triggerClick();
         testing_support::pumpMessages (10);
-        EXPECT_EQ (editor->updateOverlay, nullptr);
+        EXPECT_EQ (editor->updateCheck.getOverlay(), nullptr);
     }
 
     // Nothing listens: the same text as an empty reply.
-    editor->updateCheckUrl = "http://127.0.0.1:" + juce::String (LoopbackServer::closedPort()) + "/api/plugins/tarnwell-probe/version";
+    editor->updateCheck.serviceUrl = "http://127.0.0.1:" + juce::String (LoopbackServer::closedPort()) + "/api/plugins/tarnwell-probe/version";
     editor->checkForUpdates();
     ASSERT_TRUE (waitForAnswer());
     EXPECT_TRUE (dialog()->getMessage().startsWith ("Unable to check for updates."));
@@ -86,7 +90,7 @@ TEST_F (UpdateUi, EveryReplyShowsItsOutcome)
 TEST_F (UpdateUi, QuickRepeatsMakeOneRequestAndLateRepliesFindNothing)
 {
     LoopbackServer server ({ 200, R"({"version":"9.0.0"})", 600 });
-    editor->updateCheckUrl = server.url();
+    editor->updateCheck.serviceUrl = server.url();
     editor->checkForUpdates();
     editor->checkForUpdates();
     ASSERT_NE (dialog(), nullptr);
@@ -94,20 +98,20 @@ TEST_F (UpdateUi, QuickRepeatsMakeOneRequestAndLateRepliesFindNothing)
     // Closed while the slow reply is pending: nothing comes back.
     dialog()->closeButton.triggerClick();
     testing_support::pumpMessages (20);
-    EXPECT_EQ (editor->updateOverlay, nullptr);
+    EXPECT_EQ (editor->updateCheck.getOverlay(), nullptr);
     editor->checkForUpdates(); // still running: ignored
-    EXPECT_EQ (editor->updateOverlay, nullptr);
+    EXPECT_EQ (editor->updateCheck.getOverlay(), nullptr);
 
-    testing_support::pumpUntil ([this] { return ! editor->updateThread->isThreadRunning(); }, 5000);
+    testing_support::pumpUntil ([this] { return ! editor->updateCheck.getThread()->isThreadRunning(); }, 5000);
     testing_support::pumpMessages (50);
-    EXPECT_EQ (editor->updateOverlay, nullptr);
+    EXPECT_EQ (editor->updateCheck.getOverlay(), nullptr);
     EXPECT_EQ (server.requests.load(), 1);
 }
 
 TEST_F (UpdateUi, ClosingTheEditorDuringASlowReplyStopsTheCheckInTime)
 {
     LoopbackServer server ({ 200, R"({"version":"9.0.0"})", 5000 });
-    editor->updateCheckUrl = server.url();
+    editor->updateCheck.serviceUrl = server.url();
     editor->checkForUpdates();
     testing_support::pumpMessages (100); // the request is in flight
 

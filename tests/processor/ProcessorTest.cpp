@@ -141,17 +141,26 @@ TEST (Processor, FloatPathPassesThroughAndCaptures)
     EXPECT_EQ (newest (p, 1, false)[0], (double) original.getSample (0, 4));
 }
 
-TEST (Processor, DoublePathAllocatesNothing)
+template <typename Sample>
+class ProcessorAllocation : public ::testing::Test {};
+using SampleTypes = ::testing::Types<double, float>;
+TYPED_TEST_SUITE (ProcessorAllocation, SampleTypes);
+
+// Block sizes may grow between calls (hosts do that); neither path may allocate for it.
+TYPED_TEST (ProcessorAllocation, ProcessBlockAllocatesNothing)
 {
     PluginAudioProcessor p;
-    p.prepareToPlay (48000.0, 4096);
+    p.prepareToPlay (48000.0, 64);
     juce::MidiBuffer midi;
-    auto block = makeBlock (4096, 0.0, 0.5);
+    juce::AudioBuffer<TypeParam> block;
+    block.makeCopyOf (makeBlock (4096, 0.0, 0.5));
+    juce::AudioBuffer<TypeParam> small (4, 64);
 
     auto layout = p.getBusesLayout();
     int withSidechain = -1, withoutSidechain = -1;
     {
         AllocationCounter counter;
+        p.processBlock (small, midi);
         for (int i = 0; i < 50; ++i)
             p.processBlock (block, midi);
         withSidechain = counter.count();
@@ -159,7 +168,7 @@ TEST (Processor, DoublePathAllocatesNothing)
 
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
     ASSERT_TRUE (p.setBusesLayout (layout));
-    juce::AudioBuffer<double> mainOnly (2, 4096);
+    juce::AudioBuffer<TypeParam> mainOnly (2, 4096);
     {
         AllocationCounter counter;
         for (int i = 0; i < 50; ++i)
@@ -260,4 +269,36 @@ TEST (Processor, StateRoundTripAndBadBytes)
     other.writeToStream (otherBytes);
     c.setStateInformation (otherBytes.getData(), (int) otherBytes.getDataSize());
     EXPECT_EQ (c.parameters.getRawParameterValue ("smoothing")->load(), 80.0f);
+}
+
+TEST (Processor, ParameterHandlesFollowTheStateAndRefuseAnUnknownId)
+{
+    PluginAudioProcessor p;
+    const auto& handles = p.parameterHandles;
+    handles.latencyY.set (12.25f);
+    handles.captureAlgorithm.set (0.0f);
+    handles.captureLength.set (0.0f);
+    handles.visualizationMode.set (1.0f);
+    handles.timeWindow.set (4.0f);
+    EXPECT_EQ (handles.latencyY.get(), p.parameters.getRawParameterValue ("latencyY")->load());
+    EXPECT_NEAR (handles.latencyY.get(), 12.25f, 1e-4f);
+    EXPECT_EQ (handles.algorithm(), EstimationAlgorithm::ODR);
+    EXPECT_EQ (handles.captureLengthSamples(), 16384);
+    EXPECT_TRUE (handles.isTimeMode());
+    EXPECT_EQ (handles.timeWindowSamples(), 8192);
+
+    // A layout that lacks one of the IDs stops the lookup with the missing name.
+    juce::AudioProcessorGraph owner;
+    juce::AudioProcessorValueTreeState::ParameterLayout partial;
+    partial.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "scaleX", 0 }, "Scale X", -36.0f, 36.0f, 0.0f));
+    juce::AudioProcessorValueTreeState state (owner, nullptr, "PARAMETERS", std::move (partial));
+    try
+    {
+        ParameterHandles handlesOfPartial (state);
+        FAIL() << "an incomplete layout was accepted";
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_NE (std::string (e.what()).find ("\"scaleY\""), std::string::npos) << e.what();
+    }
 }

@@ -168,3 +168,84 @@ TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
         EXPECT_LE (worst, 3);
     }
 }
+
+//==================================================================================================
+// The history kernels against their definitions, byte by byte. Widths from 1 to 17 pixels run
+// the vector loops, the plain loops that finish a row, and rows with no vector part at all.
+namespace
+{
+    juce::Image noiseImage (int w, int h, juce::Random& random)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < w * 4; ++i)
+                data.getLinePointer (y)[i] = (juce::uint8) random.nextInt (256);
+        return image;
+    }
+
+    int byteAt (const juce::Image& image, int x, int y, int channel)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        return data.getLinePointer (y)[x * 4 + channel];
+    }
+
+    const int sizes[][2] = { { 1, 1 }, { 1, 5 }, { 2, 3 }, { 3, 2 }, { 4, 4 }, { 5, 1 }, { 7, 3 }, { 17, 6 } };
+}
+
+TEST (GlowRaster, FadeAndAddFadesEveryByteAndAddsTheScaledTrace)
+{
+    juce::Random random (17);
+
+    for (const auto& size : sizes)
+        for (const unsigned gain : { 0u, 100u, 150u, 256u })
+        {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE (testing::Message() << w << " x " << h << ", gain " << gain);
+            auto history = noiseImage (w, h, random);
+            const auto added = noiseImage (w, h, random);
+            const auto before = history.createCopy();
+
+            glow::fadeAndAdd (history, added, gain);
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int expected = std::min (255, byteAt (before, x, y, c) * 235 / 256
+                                                                + byteAt (added, x, y, c) * (int) gain / 256);
+                        ASSERT_EQ (byteAt (history, x, y, c), expected) << x << ", " << y << ", byte " << c;
+                    }
+        }
+}
+
+TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
+{
+    juce::Random random (23);
+    std::vector<std::uint8_t> scratch;
+
+    for (const auto& size : sizes)
+    {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE (testing::Message() << w << " x " << h);
+        auto image = noiseImage (w, h, random);
+        const auto before = image.createCopy();
+
+        glow::boxBlur (image, scratch);
+
+        auto across = [&] (int x, int y, int c)
+        {
+            return (byteAt (before, std::max (x - 1, 0), y, c) + byteAt (before, x, y, c)
+                    + byteAt (before, std::min (x + 1, w - 1), y, c)) / 3;
+        };
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const int expected = (across (x, std::max (y - 1, 0), c) + across (x, y, c)
+                                          + across (x, std::min (y + 1, h - 1), c)) / 3;
+                    ASSERT_EQ (byteAt (image, x, y, c), expected) << x << ", " << y << ", byte " << c;
+                }
+    }
+}

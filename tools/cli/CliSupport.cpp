@@ -7,6 +7,19 @@
 
 namespace cli
 {
+bool printHelpIfAsked (Invocation& invocation, const char* help)
+{
+    for (const auto& a : invocation.args)
+    {
+        if (a == "--help" || a == "-h")
+        {
+            invocation.out << help;
+            return true;
+        }
+    }
+    return false;
+}
+
 int runSubcommand (const Subcommand& command, Invocation& invocation)
 {
     try
@@ -150,6 +163,26 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
         data.channels[static_cast<std::size_t> (c)].assign (src, src + count);
     }
     return data;
+}
+
+DecodedPreset readPresetFile (const juce::File& file)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (name + ": no such file");
+
+    // Presets are small; anything far larger is not one, and is not read whole.
+    if (file.getSize() > 64 * 1024 * 1024)
+        throw Failure (name + ": not a preset (too large)");
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        throw Failure (name + ": cannot read the file");
+
+    auto preset = decodePreset (bytes.getData(), bytes.getSize());
+    if (! preset.ok)
+        throw Failure (name + ": " + preset.error.toStdString());
+    return preset;
 }
 
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files)

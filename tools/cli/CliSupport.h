@@ -3,6 +3,8 @@
 // Shared pieces of the tarnwell-probe subcommands: option parsing, errors, audio input and
 // all-or-nothing file output.
 
+#include "presets/PresetCodec.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iosfwd>
@@ -42,6 +44,9 @@ struct Subcommand
     const char* summary;
     int (*run) (Invocation&);
 };
+
+// Prints the help text when the arguments ask for it ("--help" or "-h" anywhere); true then.
+bool printHelpIfAsked (Invocation& invocation, const char* help);
 
 // Runs a subcommand, turning a Failure or any other exception into one error line and an
 // exit code. Returns the subcommand's exit code otherwise.
@@ -92,6 +97,10 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest = 0);
 // Writes every (file, text) pair next to its target first and moves them into place only
 // when all were written, so a failure leaves no half-written output behind.
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files);
+
+// Reads and decodes a ".tfunc" preset. Missing, unreadable and malformed files are Failures
+// that start with the file's name.
+DecodedPreset readPresetFile (const juce::File& file);
 
 // The file an option names, relative to the current directory.
 juce::File fileArgument (const std::string& path);

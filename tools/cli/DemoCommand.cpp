@@ -4,6 +4,7 @@
 #include "Subcommands.h"
 
 #include "editor/PluginEditor.h"
+#include "estimation/EstimationGrid.h"
 #include "presets/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 
@@ -40,22 +41,15 @@ double demoDevice (double x)
     return std::tanh (2.5 * x + 0.3) - std::tanh (0.3);
 }
 
-void setParameter (PluginAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // The device's true curve over the table's x, normalised to peak 1 like the fit.
 double largestDeviation (const PluginAudioProcessor& processor)
 {
-    const int size = processor.tableSize;
+    const int size = estimation::tableSize;
     std::vector<double> truth ((size_t) size);
     double peak = 0.0;
     for (int i = 0; i < size; ++i)
     {
-        const double x = processor.tableMinX + (processor.tableMaxX - processor.tableMinX) * i / (size - 1);
-        truth[(size_t) i] = demoDevice (x);
+        truth[(size_t) i] = demoDevice (estimation::gridX (i));
         peak = std::max (peak, std::abs (truth[(size_t) i]));
     }
 
@@ -88,7 +82,7 @@ int runDemoCommand (cli::Invocation& invocation)
     if (editor == nullptr)
         throw cli::Failure ("the plug-in's editor could not be created");
 
-    setParameter (processor, "latencyX", (float) deviceLatency);
+    processor.parameterHandles.latencyX.set ((float) deviceLatency);
 
     // Host-sized blocks: main input = the device's output (Y), sidechain = its input (X).
     const auto totalSamples = (juce::int64) std::ceil (seconds * sampleRate);
@@ -120,7 +114,7 @@ int runDemoCommand (cli::Invocation& invocation)
 
     auto* messageManager = juce::MessageManager::getInstance();
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (! (processor.hasRawTable && ! processor.isFitInProgress() && editor->visualizer->getPoints().size() == 16384))
+    while (! (processor.hasRawTable && ! processor.isFitInProgress() && editor->visualizer->getPoints().size() == (size_t) estimation::tableSize))
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             throw cli::Failure ("the fit did not finish within a minute");

@@ -1,12 +1,14 @@
 #include "FitPipeline.h"
 
 #include "CurvePicture.h"
+#include "ReportOutput.h"
 
 #include "estimation/CaptureAlignment.h"
 #include "estimation/EstimationGrid.h"
 #include "estimation/LatencyEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,17 +62,21 @@ FitChoices parseFitChoices (const Options& options)
 
     if (const auto l = options.get ("--length"))
     {
+        // The plug-in's capture lengths, by label or by sample count.
+        const auto& lengths = ParameterChoices::captureLengths;
         const auto v = lowerCase (*l);
-        if (v == "16k" || v == "16384")
-            c.length = 16384;
-        else if (v == "32k" || v == "32768")
-            c.length = 32768;
-        else if (v == "64k" || v == "65536")
-            c.length = 65536;
-        else if (v == "128k" || v == "131072")
-            c.length = 131072;
-        else
-            throw usageError ("option --length: '" + *l + "' is not 16k, 32k, 64k or 128k");
+        const auto found = std::find_if (lengths.begin(), lengths.end(), [&v] (const auto& choice)
+        {
+            return v == lowerCase (choice.label) || v == std::to_string (choice.samples);
+        });
+        if (found == lengths.end())
+        {
+            std::string names;
+            for (size_t i = 0; i < lengths.size(); ++i)
+                names += std::string (i == 0 ? "" : i + 1 == lengths.size() ? " or " : ", ") + lengths[i].label;
+            throw usageError ("option --length: '" + *l + "' is not " + names);
+        }
+        c.length = (std::size_t) found->samples;
     }
     return c;
 }
@@ -102,15 +108,8 @@ double findLatency (const std::vector<double>& x, const std::vector<double>& y, 
 
 std::string formatSamples (double samples)
 {
-    // Three decimals at most (the estimate is finer than any use of it), no trailing zeros.
-    char text[48];
-    std::snprintf (text, sizeof (text), "%.3f", samples);
-    std::string s (text);
-    while (! s.empty() && s.back() == '0')
-        s.pop_back();
-    if (! s.empty() && s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
+    // Three decimals at most (the estimate is finer than any use of it).
+    return reportNumber (samples, 3);
 }
 
 FitOutputs parseFitOutputs (const Options& options)
@@ -132,6 +131,7 @@ FitOutputs parseFitOutputs (const Options& options)
     take ("--raw-out", o.rawTable);
     take ("--csv", o.csv);
     take ("--png", o.picture);
+    take ("--report", o.report);
     if (const auto a = options.get ("--artist"))
         o.artist = juce::String::fromUTF8 (a->c_str());
     return o;
@@ -150,6 +150,53 @@ std::string tableCsv (const std::vector<double>& table)
     return text;
 }
 
+std::vector<double> readTableCsv (const juce::File& file)
+{
+    const std::string name = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (name + ": no such file");
+    // A table is about 700 kB as text; anything far larger is not one.
+    if (file.getSize() > 16 * 1024 * 1024)
+        throw Failure (name + ": not a table (too large)");
+
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    std::vector<double> table;
+    table.reserve ((std::size_t) estimation::tableSize);
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = lines[i].trim();
+        if (line.isEmpty())
+            continue;
+        const std::string where = name + " line " + std::to_string (i + 1);
+        const auto k = (int) table.size();
+        if (k == estimation::tableSize)
+            throw Failure (where + ": more than " + std::to_string (estimation::tableSize) + " rows");
+
+        const auto comma = line.indexOfChar (',');
+        double x = 0.0, y = 0.0;
+        try
+        {
+            if (comma < 0)
+                throw Failure ("no comma");
+            x = parseNumber ("x", line.substring (0, comma).trim().toStdString());
+            y = parseNumber ("y", line.substring (comma + 1).trim().toStdString());
+        }
+        catch (const Failure&)
+        {
+            throw Failure (where + ": not \"x,y\" with two finite numbers");
+        }
+        // Nine significant digits (inspect --csv) still place every row on its grid point.
+        if (std::abs (x - estimation::gridX (k)) > 0.25 * estimation::gridSpacing)
+            throw Failure (where + ": x = " + line.substring (0, comma).toStdString() + " is not grid point "
+                           + std::to_string (k) + " of " + std::to_string (estimation::tableSize) + " from -1 to 1");
+        table.push_back (y);
+    }
+    if ((int) table.size() != estimation::tableSize)
+        throw Failure (name + ": " + std::to_string (table.size()) + " rows; a table has "
+                       + std::to_string (estimation::tableSize));
+    return table;
+}
+
 TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::vector<double>& y,
                                       std::size_t captureLength, double latencyX, double latencyY,
                                       const FitChoices& choices, const FitOutputs& outputs, const FitSource& source)
@@ -162,7 +209,11 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
     if (silent (aligned.y))
         throw Failure ("no signal on Y: the samples used from " + source.yName + " are all silent");
 
-    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm);
+    MeasurementContext context;
+    context.sampleRate = source.sampleRate;
+    context.latencyX = latencyX;
+    context.latencyY = latencyY;
+    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm, context);
     if (! estimate.valid)
         throw Failure ("no transfer function could be fitted to this recording");
 
@@ -191,8 +242,10 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
             notes << juce::String::fromUTF8 ("  \xc2\xb7  ");
         notes << algorithmName (choices.algorithm) << ", smoothing " << choices.smoothing << ", "
               << (int) aligned.x.size() << " sample pairs";
-        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes));
+        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes, estimate.report));
     }
+    if (outputs.report)
+        files.emplace_back (*outputs.report, reportJson (estimate.report));
     writeFilesAtomically (files);
     return estimate;
 }

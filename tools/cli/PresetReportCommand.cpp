@@ -55,20 +55,7 @@ int runInspectCommand (cli::Invocation& invocation)
 
     const auto file = cli::fileArgument (files.front());
     const std::string name = file.getFullPathName().toStdString();
-    if (! file.existsAsFile())
-        throw cli::Failure (name + ": no such file");
-
-    // Presets are small; anything far larger is not one, and is not read whole.
-    if (file.getSize() > 64 * 1024 * 1024)
-        throw cli::Failure (name + ": not a preset (too large)");
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        throw cli::Failure (name + ": cannot read the file");
-
-    const auto preset = decodePreset (bytes.getData(), bytes.getSize());
-    if (! preset.ok)
-        throw cli::Failure (name + ": " + preset.error.toStdString());
+    const auto preset = cli::readPresetFile (file);
 
     if (csv)
     {

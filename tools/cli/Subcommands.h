@@ -7,3 +7,4 @@ int runFitCommand (cli::Invocation& invocation);
 int runDemoCommand (cli::Invocation& invocation);
 int runInspectCommand (cli::Invocation& invocation);
 int runMeasureCommand (cli::Invocation& invocation);
+int runApplyCommand (cli::Invocation& invocation);

@@ -58,10 +58,9 @@ namespace gallery
         }
 
         // The knob shows the parameter's value and takes its range, as the editor's attachment does.
-        void showParameter (juce::Slider& knob, PluginAudioProcessor& processor, const char* id)
+        void showParameter (juce::Slider& knob, const ParameterHandles::Handle& handle)
         {
-            if (auto* parameter = processor.parameters.getParameter (id))
-                juce::SliderParameterAttachment (*parameter, knob, nullptr);
+            juce::SliderParameterAttachment (handle.parameter, knob, nullptr);
         }
 
         //==========================================================================================
@@ -114,8 +113,8 @@ namespace gallery
                 c.setSize (58, tabHeight);
                 return &c;
             };
-            controls.algorithm = combo ("Algo", { "ODR", "Mean" }, 2);
-            controls.size = combo ("Size", { "16k", "32k", "64k", "128k" }, 3);
+            controls.algorithm = combo ("Algo", ParameterChoices::labels (ParameterChoices::captureAlgorithms), 2);
+            controls.size = combo ("Size", ParameterChoices::labels (ParameterChoices::captureLengths), 3);
 
             controls.smoothing = &makeSmoothingDisplay (sheet, processor);
             return controls;
@@ -297,8 +296,8 @@ namespace gallery
             {
                 auto& panel = sheet.make<ui_panels::ScaleControlsPanel>();
                 panel.setStyle (ui_panels::scaleControlsStyle());
-                showParameter (panel.getKnobX(), processor, ParameterIds::scaleX);
-                showParameter (panel.getKnobY(), processor, ParameterIds::scaleY);
+                showParameter (panel.getKnobX(), processor.parameterHandles.scaleX);
+                showParameter (panel.getKnobY(), processor.parameterHandles.scaleY);
                 return &panel;
             };
 
@@ -306,7 +305,7 @@ namespace gallery
             {
                 auto& panel = sheet.make<ui_panels::SmoothingControlsPanel>();
                 panel.setStyle (ui_panels::smoothingControlsStyle());
-                showParameter (panel.getKnob(), processor, ParameterIds::smoothing);
+                showParameter (panel.getKnob(), processor.parameterHandles.smoothing);
                 return &panel;
             };
 

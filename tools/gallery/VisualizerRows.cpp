@@ -3,6 +3,7 @@
 
 #include "GallerySheet.h"
 
+#include "estimation/EstimationGrid.h"
 #include "ui_core/VisualizerStyle.h"
 #include "ui_core/WaveformVisualizer.h"
 
@@ -44,15 +45,14 @@ namespace gallery
             return points;
         }
 
-        // What a freeze plots: the fitted 16384-entry table over x in [-1, 1], normalised to peak 1.
+        // What a freeze plots: the fitted table over the estimation grid, normalised to peak 1.
         WaveformVisualizer::PointList fittedCurve()
         {
-            constexpr int n = 16384;
             WaveformVisualizer::PointList points;
-            points.reserve (n);
-            for (int i = 0; i < n; ++i)
+            points.reserve (estimation::tableSize);
+            for (int i = 0; i < estimation::tableSize; ++i)
             {
-                const double x = -1.0 + 2.0 * i / (n - 1);
+                const double x = estimation::gridX (i);
                 points.emplace_back (x, device (x) / device (1.0));
             }
             return points;

@@ -2,6 +2,7 @@
 
 #include "GallerySheet.h"
 
+#include "processor/ParameterIds.h"
 #include "ui_core/Artwork.h"
 #include "ui_core/IconButton.h"
 #include "ui_core/InlineComboBox.h"
@@ -292,16 +293,17 @@ namespace gallery
         void buildComboRow (GallerySheet& sheet)
         {
             auto& row = sheet.addRow ("Combo box");
-            const juce::StringArray sizes { "16k", "32k", "64k", "128k" };
-            const juce::StringArray modes { "tfunc", "time" };
+            using namespace ParameterChoices;
+            const auto sizes = labels (captureLengths);
+            const auto modes = labels (visualizationModes);
 
-            row.add ("normal", makeCombo (sheet, "Algo", { "ODR", "Mean" }, 2));
+            row.add ("normal", makeCombo (sheet, "Algo", labels (captureAlgorithms), 2));
 
             auto& hovered = makeCombo (sheet, "Size", sizes, 4);
             hover (hovered);
             row.add ("hover", hovered);
 
-            auto& disabled = makeCombo (sheet, "Size", { "500", "1k", "2k", "4k", "8k" }, 1);
+            auto& disabled = makeCombo (sheet, "Size", labels (timeWindows), 1);
             disabled.setEnabled (false);
             row.add ("disabled", disabled);
 

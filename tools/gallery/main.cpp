@@ -5,7 +5,6 @@
 
 #include "GallerySheet.h"
 
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/Theme.h"
 
@@ -15,12 +14,6 @@
 
 namespace
 {
-    void setParameter (PluginAudioProcessor& processor, const char* id, float value)
-    {
-        if (auto* parameter = processor.parameters.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     juce::Image renderSheet (const juce::String& title, gallery::Processors processors, float scale)
     {
         gallery::GallerySheet sheet (title);
@@ -65,10 +58,10 @@ int main (int argc, char** argv)
 
     // The display tabs listen to a processor's parameters: one with everyday values, one at the limits.
     PluginAudioProcessor everyday, limits;
-    setParameter (everyday, ParameterIds::scaleY, -12.5f);
-    setParameter (limits, ParameterIds::scaleX, -36.0f);
-    setParameter (limits, ParameterIds::scaleY, 36.0f);
-    setParameter (limits, ParameterIds::smoothing, 100.0f);
+    everyday.parameterHandles.scaleY.set (-12.5f);
+    limits.parameterHandles.scaleX.set (-36.0f);
+    limits.parameterHandles.scaleY.set (36.0f);
+    limits.parameterHandles.smoothing.set (100.0f);
     const gallery::Processors processors { everyday, limits };
 
     ui_core::setThemeSettings (ui_core::ThemeSettings {});

@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/ThemeOverlayPanel.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,12 +49,6 @@ namespace
         std::cout << file.getFullPathName() << "\n";
     }
 
-    void setParameter (PluginAudioProcessor& processor, const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     void settle (PluginProcessorEditor& editor, int ticks)
     {
         for (int i = 0; i < ticks; ++i)
@@ -83,18 +78,19 @@ int main (int argc, char** argv)
     save (*editor, folder.getChildFile ("sidechain-warning.png"));
     processor.enableAllBuses();
 
-    setParameter (processor, "latencyX", 0.0f);
+    const auto& parameters = processor.parameterHandles;
+    parameters.latencyX.set (0.0f);
     feed (processor, 140000, true);
     settle (*editor, 3);
     save (*editor, folder.getChildFile ("live-tfunc.png"));
 
-    setParameter (processor, "visualizationMode", 1.0f);
-    setParameter (processor, "timeWindow", 1.0f);
+    parameters.visualizationMode.set (1.0f);
+    parameters.timeWindow.set (1.0f);
     feed (processor, 4096, true);
     settle (*editor, 3);
     save (*editor, folder.getChildFile ("live-time.png"));
 
-    setParameter (processor, "visualizationMode", 0.0f);
+    parameters.visualizationMode.set (0.0f);
     settle (*editor, 1);
     editor->freezeButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -105,7 +101,7 @@ int main (int argc, char** argv)
 
     // The logo menu with the pointer resting on its middle item.
     editor->showLogoMenu();
-    if (auto* item = dynamic_cast<juce::Button*> (editor->logoMenu->getChildComponent (1)))
+    if (auto* item = dynamic_cast<juce::Button*> (editor->logoMenu.getPanel()->getChildComponent (1)))
         item->setState (juce::Button::buttonOver);
     save (*editor, folder.getChildFile ("logo-menu.png"));
     editor->closeLogoMenu();
@@ -115,20 +111,21 @@ int main (int argc, char** argv)
     save (*editor, folder.getChildFile ("colour-overlay.png"));
 
     // Glow switched off: the Glow Amount row dims and its track goes.
-    editor->themeOverlay->glowToggle.setToggleState (false, juce::sendNotificationSync);
+    editor->colourOverlay.getPanel()->glowToggle.setToggleState (false, juce::sendNotificationSync);
     save (*editor, folder.getChildFile ("colour-overlay-glow-off.png"));
-    editor->themeOverlay->cancelBtn.triggerClick();
+    editor->colourOverlay.getPanel()->cancelBtn.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The update dialog's states, filled as replies from the service would fill them.
     editor->showUpdateOverlay();
     save (*editor, folder.getChildFile ("update-waiting.png"));
-    editor->handleUpdateCheckResult (R"({"version":"1.1.1"})", "1.1.1");
+    const juce::String current (update::currentPluginVersion);
+    editor->handleUpdateCheckResult ("{\"version\":\"" + current + "\"}", current);
     save (*editor, folder.getChildFile ("update-up-to-date.png"));
     editor->showUpdateOverlay();
     editor->handleUpdateCheckResult (R"({"version":"1.2.0","downloadWindows":"https://example.com/tarnwell-probe",)"
                                      R"("changes":["Faster ODR fits on long captures","Colour dialog remembers glow"]})",
-                                     "1.1.1");
+                                     current);
     save (*editor, folder.getChildFile ("update-available.png"));
     editor->dismissUpdateOverlay();
 

@@ -1,9 +1,9 @@
-// The transfer-function table and the worker that refits it from a frozen capture.
+// The processor's refit: aligns the frozen capture and fits it on a worker thread, whose result
+// comes back to the message thread as the new table.
 #include "processor/PluginProcessor.h"
 
 #include "estimation/CaptureAlignment.h"
 #include "estimation/TransferFunctionEstimator.h"
-#include "processor/ParameterIds.h"
 
 struct PluginAudioProcessor::FitResult
 {
@@ -31,18 +31,17 @@ void PluginAudioProcessor::refitTransferFunction()
         return;
     }
 
-    const int captureLength = ParameterChoices::captureLength (parameters);
-    const double latencyX = (double) parameters.getRawParameterValue (ParameterIds::latencyX)->load();
-    const double latencyY = (double) parameters.getRawParameterValue (ParameterIds::latencyY)->load();
+    const int captureLength = parameterHandles.captureLengthSamples();
+    const double latencyX = (double) parameterHandles.latencyX.get();
+    const double latencyY = (double) parameterHandles.latencyY.get();
 
     auto aligned = alignFrozenCapture (frozenX, frozenY, (size_t) captureLength, latencyX, latencyY);
 
     if (aligned.x.empty())
         return;
 
-    const int smoothing = (int) parameters.getRawParameterValue (ParameterIds::smoothing)->load();
-    const int algorithmIndex = ParameterChoices::index (parameters, ParameterIds::captureAlgorithm, 2);
-    const int algorithmCode = algorithmIndex == 0 ? (int) EstimationAlgorithm::ODR : (int) EstimationAlgorithm::Mean;
+    const int smoothing = (int) parameterHandles.smoothing.get();
+    const int algorithmCode = (int) parameterHandles.algorithm();
 
     if (fitThread.joinable())
         fitThread.join();

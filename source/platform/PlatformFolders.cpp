@@ -1,4 +1,4 @@
-#include "processor/PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

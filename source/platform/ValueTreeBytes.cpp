@@ -1,4 +1,4 @@
-#include "presets/ValueTreeBytes.h"
+#include "platform/ValueTreeBytes.h"
 
 #include <cstdint>
 
