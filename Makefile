@@ -8,7 +8,7 @@ CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 # Tests that also run under ThreadSanitizer (the concurrency-heavy ones) and AddressSanitizer
 # (those, plus the update replies and the replayed fuzz inputs).
 TSAN_TESTS ?= test_processor
-ASAN_TESTS ?= test_processor test_presets test_editor test_logomenu test_cli test_update test_fuzz
+ASAN_TESTS ?= test_processor test_presets test_editor test_cli test_update test_fuzz
 # Seconds each libFuzzer target runs in `make test` (four targets).
 FUZZ_SECONDS ?= 60
 

@@ -322,9 +322,9 @@ TEST_F (FitCommandTest, PictureOfTheFittedCurve)
     {
         int ink = 0;
         const auto background = image.getPixelAt (2, 2);
-        for (int y = 64; y < 82; ++y)
-            for (int x = 44; x < cli::curvePictureWidth - 20; ++x)
-                ink += image.getPixelAt (x, y) != background ? 1 : 0;
+        for (int row = 64; row < 82; ++row)
+            for (int column = 44; column < cli::curvePictureWidth - 20; ++column)
+                ink += image.getPixelAt (column, row) != background ? 1 : 0;
         return ink;
     };
     EXPECT_GT (inkInVerdictBand (picture), 200);

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "update/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "update/UpdateCheckOverlay.h"
 #include "update/UpdateCheckThread.h"
 

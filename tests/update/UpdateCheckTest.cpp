@@ -1,4 +1,4 @@
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckThread.h"

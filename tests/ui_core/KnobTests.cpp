@@ -1,4 +1,3 @@
-#include "TestSupport.h"
 #include "support/TestSupport.h"
 
 #include "ui_core/Rotary3DKnob.h"
@@ -234,7 +233,7 @@ namespace
         knob.setValue (value, juce::dontSendNotification);
         knob.setStyle (paintStyle());
         knob.setEnabled (enabled);
-        return { ui_test::render (knob), 50.0f, 50.0f, 36.0f, 48.5f };
+        return { testing_support::render (knob), 50.0f, 50.0f, 36.0f, 48.5f };
     }
 
     bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
@@ -253,7 +252,7 @@ TEST (KnobPainting, PointerAndValueArcAtTheEndsOfTheRange)
     const auto atMinimum = paintKnob (0.0);
     EXPECT_TRUE (near (atMinimum.at (minAngle, 0.6f * atMinimum.R), accentColour)) << "pointer towards 7:30";
     EXPECT_FALSE (near (atMinimum.at (maxAngle, 0.6f * atMinimum.R), accentColour));
-    EXPECT_EQ (ui_test::countPixels (atMinimum.image, arcColour, 60), 0) << "no value arc at the minimum";
+    EXPECT_EQ (testing_support::countPixels (atMinimum.image, arcColour, 60), 0) << "no value arc at the minimum";
     EXPECT_TRUE (near (atMinimum.at (0.0f, atMinimum.arcRadius), trackColour));
 
     const auto atMaximum = paintKnob (1.0);
@@ -274,10 +273,10 @@ TEST (KnobPainting, DisabledKnobHasNoPointer)
     const auto enabled = paintKnob (0.3);
     const auto disabled = paintKnob (0.3, false);
 
-    EXPECT_GT (ui_test::countPixels (enabled.image, accentColour, 60), 20);
-    EXPECT_EQ (ui_test::countPixels (disabled.image, accentColour, 60), 0);
+    EXPECT_GT (testing_support::countPixels (enabled.image, accentColour, 60), 20);
+    EXPECT_EQ (testing_support::countPixels (disabled.image, accentColour, 60), 0);
     // Arcs and body are still drawn.
-    EXPECT_GT (ui_test::countPixels (disabled.image, arcColour, 60), 20);
+    EXPECT_GT (testing_support::countPixels (disabled.image, arcColour, 60), 20);
     EXPECT_TRUE (near (disabled.at (0.0f, 0.0f), bodyColour));
 }
 
@@ -287,7 +286,7 @@ TEST (KnobPainting, EmptyRangeDrawsTheMinimumPosition)
     knob.setSize (100, 100);
     knob.setRange (5.0, 5.0);
     knob.setStyle (paintStyle());
-    const KnobPicture picture { ui_test::render (knob), 50.0f, 50.0f, 36.0f, 48.5f };
+    const KnobPicture picture { testing_support::render (knob), 50.0f, 50.0f, 36.0f, 48.5f };
     EXPECT_TRUE (near (picture.at (minAngle, 0.6f * picture.R), accentColour));
-    EXPECT_EQ (ui_test::countPixels (picture.image, arcColour, 60), 0);
+    EXPECT_EQ (testing_support::countPixels (picture.image, arcColour, 60), 0);
 }

@@ -1,4 +1,3 @@
-#include "panels/PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "editor/ArtistNameDialog.h"
@@ -103,7 +102,7 @@ TEST_F (ArtistDialog, ButtonSetsAndLayout)
             EXPECT_EQ (dialog.cancelBtn.getBounds(), juce::Rectangle<int> (202, 123, 80, 28));
         }
 
-        panels_test::saveSnapshot (panels_test::render (window, ui_core::neutralTone (0)),
+        testing_support::saveSnapshot (testing_support::render (window, ui_core::neutralTone (0)),
                                    c.fromSave ? "artist-dialog-from-save" : "artist-dialog-from-menu");
         overlay.reset();
     }

@@ -1,4 +1,4 @@
-#include "panels/PanelsTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/Theme.h"
 #include "ui_core/WarningOverlayPanel.h"
@@ -59,7 +59,7 @@ TEST (WarningOverlay, PreferredHeightDropsTheMessageAndOneGapWhenItIsEmpty)
     // The card at its size in the editor, for a person to look at.
     panel.setMessage (message);
     panel.setBounds (0, 0, 400, full);
-    panels_test::saveSnapshot (panels_test::render (panel, ui_core::neutralTone (0)), "warning-overlay");
+    testing_support::saveSnapshot (testing_support::render (panel, ui_core::neutralTone (0)), "warning-overlay");
 }
 
 TEST (WarningOverlay, NeverTakesClicksFromThePlotBelow)

@@ -15,7 +15,7 @@ public:
         int status = 200;
         juce::String body;
         int delayMs = 0;          // wait this long before answering (the client may give up first)
-        juce::String headers;     // extra header lines, each ending in \r\n
+        juce::String headers {};  // extra header lines, each ending in \r\n
     };
 
     explicit LoopbackServer (Reply replyToSend, int lifetimeMs = 10000)

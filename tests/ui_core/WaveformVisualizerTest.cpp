@@ -137,7 +137,9 @@ TEST (WaveformVisualizer, TimeTracesAreDecimatedToAboutFourPointsPerPixel)
         EXPECT_EQ (indices[1] - indices[0], c.expectedStep);
 
         if (c.lastAdded)
+        {
             EXPECT_NE ((c.n - 1) % c.expectedStep, 0);
+        }
     }
 }
 

@@ -1,4 +1,3 @@
-#include "PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "processor/ParameterIds.h"

@@ -1,4 +1,4 @@
-#include "PanelsTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "ui_core/TooltipDisplayPanel.h"
 #include "ui_core/WarningOverlayPanel.h"
@@ -74,8 +74,8 @@ TEST (TooltipLine, TooWideTextPausesScrollsPausesAndJumpsBack)
         EXPECT_EQ (offsets[(size_t) tick], expectedAt (tick)) << "tick " << tick;
 
     // The scrolled line paints without trouble, clipped to its inset area.
-    auto image = panels_test::render (*panel);
-    panels_test::saveSnapshot (image, "tooltip-line-scrolled");
+    auto image = testing_support::render (*panel, juce::Colour (0xff101010));
+    testing_support::saveSnapshot (image, "tooltip-line-scrolled");
 
     // Another text starts over from the left at the idle rate.
     panel->advance ("Scale controls.");

@@ -114,10 +114,10 @@ TEST_P (StripLayout, PlacesEntriesAndSeparators)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StripLayout, testing::ValuesIn (stripCases),
-                          [] (const testing::TestParamInfo<StripCase>& info)
+                          [] (const testing::TestParamInfo<StripCase>& stripCase)
                           {
                               std::string name;
-                              for (const char* p = info.param.name; *p != 0; ++p)
+                              for (const char* p = stripCase.param.name; *p != 0; ++p)
                                   if (std::isalnum ((unsigned char) *p))
                                       name += *p;
                               return name;

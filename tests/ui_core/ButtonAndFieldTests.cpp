@@ -1,4 +1,3 @@
-#include "TestSupport.h"
 #include "support/TestSupport.h"
 
 #include "ui_core/Artwork.h"
@@ -16,9 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui_core;
-using ui_test::countPixels;
+using testing_support::countPixels;
 using testing_support::pumpMessages;
-using ui_test::render;
+using testing_support::render;
 
 namespace
 {

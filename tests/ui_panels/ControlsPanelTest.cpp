@@ -1,4 +1,3 @@
-#include "PanelsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "processor/ParameterIds.h"
@@ -121,9 +120,9 @@ TEST (ControlPanels, RendersTheStripWithAnOpenPanel)
     scale.mouseEnter (testing_support::mouseEvent (scale, { 5, 5 }));
     ASSERT_TRUE (scale.isActive());
 
-    const auto image = panels_test::render (window, ui_core::neutralTone (0));
-    panels_test::saveSnapshot (image, "panels-strip");
-    panels_test::saveSnapshot (panels_test::render (window, ui_core::neutralTone (0)).rescaled (1400, 400), "panels-strip-2x");
+    const auto image = testing_support::render (window, ui_core::neutralTone (0));
+    testing_support::saveSnapshot (image, "panels-strip");
+    testing_support::saveSnapshot (testing_support::render (window, ui_core::neutralTone (0)).rescaled (1400, 400), "panels-strip-2x");
 
     // The open panel is filled with its background (neutral 2 at 0.98) over the window.
     const auto inside = image.getPixelAt (390, 120);

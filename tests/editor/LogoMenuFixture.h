@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorFixture.h"
+#include "EditorFixture.h"
 #include "ui_core/ThemeOverlayPanel.h"
 
 // The editor with a pointer the test moves: the timer's hover test reads it instead of the real mouse.
