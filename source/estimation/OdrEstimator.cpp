@@ -33,9 +33,9 @@ constexpr int blockCount = tableSize / blockCells;
 constexpr int slotsPerBlock = blockCells + 1;
 // Weight·t² reaches degree 11 in e: twelve moments of a and of a·y (the last one of a·y is
 // not needed but keeps the rows even). The weight itself has degree 9: ten coefficients.
-constexpr int order = 12;
-constexpr int momentsX = order; // Σ a·e^q, then Σ a·y·e^q
-constexpr int momentCount = 2 * order;
+constexpr int momentOrder = 12;
+constexpr int momentsX = momentOrder; // Σ a·e^q, then Σ a·y·e^q
+constexpr int momentCount = 2 * momentOrder;
 constexpr int weightTerms = 10;
 constexpr double weightFloor = 1e-10;
 
@@ -51,11 +51,11 @@ static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
 
 struct BinomialTable
 {
-    double c[order][order] {};
+    double c[momentOrder][momentOrder] {};
 
     constexpr BinomialTable()
     {
-        for (int q = 0; q < order; ++q)
+        for (int q = 0; q < momentOrder; ++q)
         {
             c[q][0] = 1.0;
             for (int r = 1; r <= q; ++r)
@@ -468,12 +468,12 @@ struct AnchoredMoments
 // Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
 void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptrdiff_t stride)
 {
-    double shiftPower[order];
+    double shiftPower[momentOrder];
     shiftPower[0] = 1.0;
-    for (int q = 1; q < order; ++q)
+    for (int q = 1; q < momentOrder; ++q)
         shiftPower[q] = shiftPower[q - 1] * shift;
 
-    for (int q = 0; q < order; ++q)
+    for (int q = 0; q < momentOrder; ++q)
     {
         double mx = 0.0, my = 0.0;
         for (int rr = 0; rr <= q; ++rr)
@@ -500,17 +500,17 @@ TARNWELL_VECTOR_CLONES void shiftColumns (const double (*__restrict local)[block
     double (*__restrict to)[blockCells] = out + half * momentsX;
     for (int r = 0; r < blockCells; ++r)
     {
-        double power[order];
+        double power[momentOrder];
         power[0] = 1.0;
 #pragma GCC unroll 12
-        for (int q = 1; q < order; ++q)
+        for (int q = 1; q < momentOrder; ++q)
             power[q] = power[q - 1] * shift[r];
 #pragma GCC unroll 12
-        for (int q = 0; q < order; ++q)
+        for (int q = 0; q < momentOrder; ++q)
         {
             double sum = 0.0;
 #pragma GCC unroll 12
-            for (int rr = 0; rr < order; ++rr)
+            for (int rr = 0; rr < momentOrder; ++rr)
                 if (rr <= q)
                     sum += binomial[q][rr] * power[q - rr] * in[rr][r];
             to[q][r] = sum;
@@ -691,7 +691,7 @@ bool WindowSumEngine::anchoredMoments (int cell, FactorOf&& factorOf, Accept&& a
     // in registers.
     for (int half = 0; half < 2; ++half)
     {
-        double sum[order] = {};
+        double sum[momentOrder] = {};
         for (int32_t i = first; i < cs[cell + 1]; ++i)
         {
             if (! accept (i))
@@ -702,14 +702,14 @@ bool WindowSumEngine::anchoredMoments (int cell, FactorOf&& factorOf, Accept&& a
             if (e != 0.0)
             {
 #pragma GCC unroll 11
-                for (int q = 1; q < order; ++q)
+                for (int q = 1; q < momentOrder; ++q)
                 {
                     p *= e;
                     sum[q] += p;
                 }
             }
         }
-        std::copy (sum, sum + order, out.local + half * momentsX);
+        std::copy (sum, sum + momentOrder, out.local + half * momentsX);
     }
     return true;
 }
