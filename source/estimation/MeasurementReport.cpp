@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -63,6 +64,15 @@ public:
         ++counts[i];
     }
 
+    void merge (const LoopMeter& other)
+    {
+        for (std::size_t i = 0; i < sums.size(); ++i)
+        {
+            sums[i] += other.sums[i];
+            counts[i] += other.counts[i];
+        }
+    }
+
     Loop result() const
     {
         Loop loop;
@@ -96,42 +106,84 @@ struct Residuals
     int cellsVisited = 0;
 };
 
+// The pairs the report reads: x[i] / xScale and y[i] / yScale, so that a capture need not be
+// copied to be normalised (a scale of 1 reads pairs that are).
+struct Pairs
+{
+    const double* x;
+    const double* y;
+    std::size_t size;
+    double xScale = 1.0, yScale = 1.0;
+};
+
+Pairs pairsOf (const std::vector<double>& x, const std::vector<double>& y)
+{
+    return { x.data(), y.data(), std::min (x.size(), y.size()) };
+}
+
 // curve (position, cell) is the curve's value at the sample whose grid position is given.
 template <typename Curve>
-Residuals residualsAgainst (const std::vector<double>& x, const std::vector<double>& y, const Curve& curve)
+Residuals residualsAgainst (const Pairs& pairs, const Curve& curve)
 {
     Residuals out;
-    const std::size_t n = x.size();
+    const std::size_t n = pairs.size;
     if (n == 0)
         return out;
 
-    LoopMeter meter;
+    // Every sum four times over, taken in turn, so that no addition waits for the one before.
+    constexpr std::size_t lanes = 4;
+    LoopMeter meter[lanes];
+    double error[lanes] = {}, signal[lanes] = {};
     // Not bytes: a byte store may alias anything and would keep the sums out of registers.
     std::vector<uint16_t> visited (static_cast<std::size_t> (estimation::tableSize), 0);
-    double error = 0.0, signal = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
+
+    // A chunk at a time, normalised first (in a loop that vectorises; a multiplication, which
+    // may differ from the division in the last bit, as little as the figures care);
+    // xs[k + 1] is sample c0 + k.
+    constexpr std::size_t chunk = 256;
+    double xs[chunk + 2], ys[chunk];
+    const double toX = 1.0 / pairs.xScale, toY = 1.0 / pairs.yScale;
+    for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
-        const double p = clampedGridPosition (x[i]);
-        const int cell = static_cast<int> (p);
-        visited[static_cast<std::size_t> (cell)] = 1;
-        const double r = y[i] - curve (p, cell);
-        error += r * r;
-        signal += y[i] * y[i];
-        if (i > 0 && i + 1 < n) // the ends have no direction
-            meter.add (cell, x[i + 1] - x[i - 1], r);
+        const std::size_t c1 = std::min (n, c0 + chunk);
+        const std::size_t from = c0 > 0 ? c0 - 1 : 0, to = std::min (n, c1 + 1);
+        for (std::size_t i = from; i < to; ++i)
+            xs[i + 1 - c0] = pairs.x[i] * toX;
+        for (std::size_t i = c0; i < c1; ++i)
+            ys[i - c0] = pairs.y[i] * toY;
+
+        for (std::size_t i = c0; i < c1; ++i)
+        {
+            const std::size_t lane = i % lanes;
+            const double xi = xs[i + 1 - c0], yi = ys[i - c0];
+            const double p = clampedGridPosition (xi);
+            const int cell = static_cast<int> (p);
+            visited[static_cast<std::size_t> (cell)] = 1;
+            const double r = yi - curve (p, cell);
+            error[lane] += r * r;
+            signal[lane] += yi * yi;
+            if (i > 0 && i + 1 < n) // the ends have no direction
+                meter[lane].add (cell, xs[i + 2 - c0] - xs[i - c0], r);
+        }
     }
 
-    out.errorRatio = signal > 0.0 ? error / signal : 0.0;
-    out.loop = meter.result();
+    for (std::size_t lane = 1; lane < lanes; ++lane)
+    {
+        error[0] += error[lane];
+        signal[0] += signal[lane];
+        meter[0].merge (meter[lane]);
+    }
+    out.errorRatio = signal[0] > 0.0 ? error[0] / signal[0] : 0.0;
+    out.loop = meter[0].result();
     out.cellsVisited = static_cast<int> (std::count (visited.begin(), visited.end(), 1));
     return out;
 }
 
 // The table interpolated linearly between its entries.
-Residuals residualsAgainstTable (const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& table)
+Residuals residualsAgainstTable (const Pairs& pairs, const std::vector<double>& table)
 {
     const double* t = table.data();
-    return residualsAgainst (x, y, [t] (double p, int cell)
+    return residualsAgainst (pairs, [t] (double p, int cell)
     {
         const int k = std::min (cell, estimation::tableSize - 2);
         return t[k] + (p - k) * (t[k + 1] - t[k]);
@@ -167,7 +219,7 @@ Residuals coarseResiduals (const std::vector<double>& x, const std::vector<doubl
         return {};
 
     const auto last = static_cast<int> (nodeX.size()) - 1;
-    return residualsAgainst (x, y, [&] (double p, int cell)
+    return residualsAgainst (pairsOf (x, y), [&] (double p, int cell)
     {
         const double v = p * estimation::gridSpacing - 1.0;
         int j = std::max (nodeBelow[static_cast<std::size_t> (cell / cellsPerBin)], 0);
@@ -286,16 +338,24 @@ struct Window
     Residuals coarse; // against a quick static curve of its own pairs
 };
 
-std::vector<double> middle (const std::vector<double>& v, int length)
+// Every stride-th of `count` pairs from `first` on, normalised.
+Window pick (const Pairs& pairs, std::size_t first, std::size_t count, std::size_t stride)
 {
-    const std::size_t span = std::min (v.size(), static_cast<std::size_t> (length));
-    const auto first = v.begin() + static_cast<std::ptrdiff_t> ((v.size() - span) / 2);
-    return { first, first + static_cast<std::ptrdiff_t> (span) };
+    Window w;
+    w.x.reserve (count);
+    w.y.reserve (count);
+    for (std::size_t i = first, end = first + count * stride; i < end; i += stride)
+    {
+        w.x.push_back (pairs.x[i] / pairs.xScale);
+        w.y.push_back (pairs.y[i] / pairs.yScale);
+    }
+    return w;
 }
 
-Window middleWindow (const std::vector<double>& x, const std::vector<double>& y)
+Window middleWindow (const Pairs& pairs)
 {
-    Window w { middle (x, windowLength), middle (y, windowLength), {} };
+    const std::size_t span = std::min (pairs.size, static_cast<std::size_t> (windowLength));
+    Window w = pick (pairs, (pairs.size - span) / 2, span, 1);
     w.coarse = coarseResiduals (w.x, w.y);
     return w;
 }
@@ -309,7 +369,7 @@ struct ResidualLag
     int stride = 1;
 };
 
-ResidualLag findResidualLag (const std::vector<double>& x, const std::vector<double>& y, const Window& window)
+ResidualLag findResidualLag (const Pairs& pairs, const Window& window)
 {
     double mean = 0.0;
     for (double v : window.x)
@@ -323,26 +383,21 @@ ResidualLag findResidualLag (const std::vector<double>& x, const std::vector<dou
     ResidualLag lag;
     lag.stride = std::clamp (static_cast<int> (period / samplesPerPeriod), 1, largestLagStride);
     const auto stride = static_cast<std::size_t> (lag.stride);
-    const std::size_t span = std::min (x.size(), static_cast<std::size_t> (lagWindowLength) * stride);
-    std::vector<double> xd, yd;
-    for (std::size_t i = (x.size() - span) / 2, end = i + span; i < end; i += stride)
-    {
-        xd.push_back (x[i]);
-        yd.push_back (y[i]);
-    }
-    lag.estimate = estimateLatency (xd, yd, lagSearch);
+    const std::size_t span = std::min (pairs.size, static_cast<std::size_t> (lagWindowLength) * stride);
+    const Window picked = pick (pairs, (pairs.size - span) / 2, (span + stride - 1) / stride, stride);
+    lag.estimate = estimateLatency (picked.x, picked.y, lagSearch);
     lag.estimate.delay *= lag.stride;
     return lag;
 }
 
-void findLag (const std::vector<double>& x, const std::vector<double>& y, const Window& window,
+void findLag (const Pairs& pairs, const Window& window,
               const MeasurementContext& context, MeasurementReport& report)
 {
     report.cancelLatencyX = context.latencyX;
     report.cancelLatencyY = context.latencyY;
     report.memoryLagCancelled = report.memory;
 
-    const auto [found, stride] = findResidualLag (x, y, window);
+    const auto [found, stride] = findResidualLag (pairs, window);
     if (! found.valid || found.correlation < lagMinimumCorrelation || std::abs (found.delay) > (lagSearch - 2) * stride)
         return;
     if (std::abs (found.delay) < limits::lagSmallest)
@@ -478,32 +533,69 @@ SignalLevels LevelMeter::result() const noexcept
     return { x.peak, y.peak, x.runs, y.runs };
 }
 
+// Below full scale a sample only raises the peak and ends a run: the peak is taken in a pass
+// without branches (four maxima in turn), and the samples are walked one by one only when
+// one of them reaches full scale.
+void LevelMeter::Channel::add (const double* samples, std::size_t count) noexcept
+{
+    constexpr std::size_t lanes = 4;
+    double largest[lanes] = {};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double a = std::abs (samples[i]);
+        double& m = largest[i % lanes];
+        m = a > m && a <= std::numeric_limits<double>::max() ? a : m;
+    }
+    peak = std::max (peak, std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3])));
+    if (peak < estimation::reportThresholds::fullScale)
+    {
+        if (count > 0)
+            runLength = 0;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double a = std::abs (samples[i]);
+        if (a >= estimation::reportThresholds::fullScale && a <= std::numeric_limits<double>::max())
+            countRun (samples[i]);
+        else
+            runLength = 0;
+    }
+}
+
+void LevelMeter::add (const std::vector<double>& xSamples, const std::vector<double>& ySamples) noexcept
+{
+    const std::size_t n = std::min (xSamples.size(), ySamples.size());
+    x.add (xSamples.data(), n);
+    y.add (ySamples.data(), n);
+}
+
 SignalLevels measureLevels (const std::vector<double>& x, const std::vector<double>& y)
 {
     LevelMeter meter;
-    for (std::size_t i = 0; i < std::min (x.size(), y.size()); ++i)
-        meter.add (x[i], y[i]);
+    meter.add (x, y);
     return meter.result();
 }
 
-MeasurementReport computeMeasurementReport (const std::vector<double>& x,
-                                            const std::vector<double>& y,
-                                            const std::vector<double>& rawTable,
-                                            const SignalLevels& levels,
-                                            const MeasurementContext& context)
+namespace
+{
+MeasurementReport reportOn (const Pairs& pairs, const std::vector<double>& rawTable, const SignalLevels& levels,
+                            const MeasurementContext& context)
 {
     MeasurementReport r;
-    if (x.empty() || x.size() != y.size() || rawTable.size() != static_cast<std::size_t> (estimation::tableSize))
+    if (pairs.size == 0 || rawTable.size() != static_cast<std::size_t> (estimation::tableSize))
         return r;
     r.valid = true;
 
-    const auto residuals = residualsAgainstTable (x, y, rawTable);
+    const auto residuals = residualsAgainstTable (pairs, rawTable);
     r.fitErrorDb = decibels (residuals.errorRatio);
     r.memory = residuals.loop.width;
     r.memoryAtX = residuals.loop.atX;
     r.inputLevels = residuals.cellsVisited;
     if (r.inputLevels < limits::fewLevelsCheck)
     {
+        // The stretch findPeriod looks at, normalised.
+        const auto x = pick (pairs, 0, std::min (pairs.size, static_cast<std::size_t> (longestPeriodCheck)), 1).x;
         r.period = findPeriod (x);
         if (r.period > 0 && context.sampleRate > 0.0)
         {
@@ -518,10 +610,38 @@ MeasurementReport computeMeasurementReport (const std::vector<double>& x,
     r.clippedRunsY = levels.clippedRunsY;
     r.lowInput = r.peakXDb < limits::lowInputCheckDb;
 
-    const auto window = middleWindow (x, y);
-    findLag (x, y, window, context, r);
+    const auto window = middleWindow (pairs);
+    findLag (pairs, window, context, r);
     judge (r, context, window.coarse);
     return r;
+}
+} // namespace
+
+MeasurementReport computeMeasurementReport (const std::vector<double>& x,
+                                            const std::vector<double>& y,
+                                            const std::vector<double>& rawTable,
+                                            const SignalLevels& levels,
+                                            const MeasurementContext& context)
+{
+    if (x.size() != y.size())
+        return {};
+    return reportOn (pairsOf (x, y), rawTable, levels, context);
+}
+
+MeasurementReport computeMeasurementReport (const std::vector<double>& x,
+                                            const std::vector<double>& y,
+                                            double xScale,
+                                            double yScale,
+                                            const std::vector<double>& rawTable,
+                                            const SignalLevels& levels,
+                                            const MeasurementContext& context)
+{
+    if (x.size() != y.size() || ! (xScale > 0.0) || ! (yScale > 0.0))
+        return {};
+    Pairs pairs = pairsOf (x, y);
+    pairs.xScale = xScale;
+    pairs.yScale = yScale;
+    return reportOn (pairs, rawTable, levels, context);
 }
 
 std::string reportNumber (double value, int decimals)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -102,12 +103,17 @@ public:
         y.add (ySample);
     }
 
+    // The same for every pair in turn.
+    void add (const std::vector<double>& xSamples, const std::vector<double>& ySamples) noexcept;
+
     SignalLevels result() const noexcept;
 
 private:
     struct Channel
     {
         void add (double sample) noexcept;
+        void add (const double* samples, std::size_t count) noexcept;
+        void countRun (double fullScaleSample) noexcept;
         double peak = 0.0, runValue = 0.0;
         int runLength = 0, runs = 0;
     };
@@ -120,6 +126,16 @@ SignalLevels measureLevels (const std::vector<double>& x, const std::vector<doub
 // unsmoothed table on the grid. Invalid (all zero) when the inputs do not fit together.
 MeasurementReport computeMeasurementReport (const std::vector<double>& x,
                                             const std::vector<double>& y,
+                                            const std::vector<double>& rawTable,
+                                            const SignalLevels& levels,
+                                            const MeasurementContext& context);
+
+// The same for a capture that is not yet normalised (every pair finite): x / xScale and
+// y / yScale are the pairs, read without making normalised copies.
+MeasurementReport computeMeasurementReport (const std::vector<double>& x,
+                                            const std::vector<double>& y,
+                                            double xScale,
+                                            double yScale,
                                             const std::vector<double>& rawTable,
                                             const SignalLevels& levels,
                                             const MeasurementContext& context);
@@ -183,8 +199,13 @@ inline void LevelMeter::Channel::add (double s) noexcept
         runLength = 0;
         return;
     }
-    // Clipping holds one value; a tone that merely peaks at full scale keeps moving.
     peak = std::max (peak, a);
+    countRun (s);
+}
+
+// Clipping holds one value; a tone that merely peaks at full scale keeps moving.
+inline void LevelMeter::Channel::countRun (double s) noexcept
+{
     runLength = runLength > 0 && s == runValue ? runLength + 1 : 1;
     runValue = s;
     if (runLength == estimation::reportThresholds::clippedRunLength)

@@ -41,12 +41,40 @@ constexpr double weightFloor = 1e-10;
 
 static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
 
-// The arithmetic loops also come as AVX2/FMA versions, picked at load time where the
-// processor has them (four lanes and fused multiply-adds instead of two lanes).
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
-#define TARNWELL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+// The arithmetic loops are kernels: structs whose run() is always inlined, so that runKernel
+// can have them compiled twice, plainly and for AVX2 with FMA (four lanes and fused
+// multiply-adds instead of two lanes), and pick by what the processor has. A check at run
+// time rather than ifunc clones, whose resolvers a sanitizer instruments before its runtime
+// is up.
+#define TARNWELL_KERNEL [[gnu::always_inline]] static void
+
+#if defined(__GNUC__) && defined(__x86_64__)
+template <typename Kernel, typename... Args>
+__attribute__ ((target ("avx2,fma"))) void runWithAvx2 (Args... args) noexcept
+{
+    Kernel::run (args...);
+}
+
+bool processorHasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return has;
+}
+
+template <typename Kernel, typename... Args>
+void runKernel (Args... args) noexcept
+{
+    if (processorHasAvx2())
+        runWithAvx2<Kernel> (args...);
+    else
+        Kernel::run (args...);
+}
 #else
-#define TARNWELL_VECTOR_CLONES
+template <typename Kernel, typename... Args>
+void runKernel (Args... args) noexcept
+{
+    Kernel::run (args...);
+}
 #endif
 
 struct BinomialTable
@@ -208,17 +236,19 @@ struct SumArrays
 // apart); each advances by one column per entry when the entries differ in it and stays put
 // when they share it.
 template <bool perEntryCoefficients, bool perEntryMoments>
-TARNWELL_VECTOR_CLONES void addPieces (int count,
-                                       const double* __restrict coef,
-                                       std::ptrdiff_t coefStride,
-                                       const double* __restrict delta,
-                                       const double* __restrict mom,
-                                       std::ptrdiff_t momStride,
-                                       double* __restrict sw,
-                                       double* __restrict swt,
-                                       double* __restrict swtt,
-                                       double* __restrict swy,
-                                       double* __restrict swty) noexcept
+struct AddPieces
+{
+TARNWELL_KERNEL run (int count,
+                     const double* __restrict coef,
+                     std::ptrdiff_t coefStride,
+                     const double* __restrict delta,
+                     const double* __restrict mom,
+                     std::ptrdiff_t momStride,
+                     double* __restrict sw,
+                     double* __restrict swt,
+                     double* __restrict swtt,
+                     double* __restrict swy,
+                     double* __restrict swty) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -245,6 +275,7 @@ TARNWELL_VECTOR_CLONES void addPieces (int count,
         swty[i] += d * e0 + e1;
     }
 }
+};
 
 // One cell's piece with one coefficient column: its five contributions, unscaled.
 struct CellPiece
@@ -252,7 +283,7 @@ struct CellPiece
     double d0, d1, d2, e0, e1;
 };
 
-inline CellPiece cellPiece (const double* __restrict coef, const double* __restrict mom, std::ptrdiff_t momStride) noexcept
+[[gnu::always_inline]] inline CellPiece cellPiece (const double* __restrict coef, const double* __restrict mom, std::ptrdiff_t momStride) noexcept
 {
     CellPiece p { 0.0, 0.0, 0.0, 0.0, 0.0 };
 #pragma GCC unroll 10
@@ -268,19 +299,45 @@ inline CellPiece cellPiece (const double* __restrict coef, const double* __restr
     return p;
 }
 
+// The five contributions of a block's cells as edge cells of one kind, from their moments
+// about their grid points (atCell[q·blockCells + r]): coef is the kind's coefficient column,
+// out the first of its five sums at the block's first cell (the sums tableSize apart).
+struct EdgeCellsOfBlock
+{
+TARNWELL_KERNEL run (const double* __restrict coef, double delta, const double* __restrict atCell, double* __restrict out) noexcept
+{
+    double* sw = out;
+    double* swt = out + tableSize;
+    double* swtt = out + 2 * tableSize;
+    double* swy = out + 3 * tableSize;
+    double* swty = out + 4 * tableSize;
+    for (int r = 0; r < blockCells; ++r)
+    {
+        const CellPiece p = cellPiece (coef, atCell + r, blockCells);
+        sw[r] = p.d0;
+        swt[r] = delta * p.d0 + p.d1;
+        swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
+        swy[r] = p.e0;
+        swty[r] = delta * p.e0 + p.e1;
+    }
+}
+};
+
 // s_m[i] += a[i]·c_m[i] for the five sums.
-TARNWELL_VECTOR_CLONES void addScaled (int count,
-                                       const double* __restrict a,
-                                       const double* __restrict c0,
-                                       const double* __restrict c1,
-                                       const double* __restrict c2,
-                                       const double* __restrict c3,
-                                       const double* __restrict c4,
-                                       double* __restrict s0,
-                                       double* __restrict s1,
-                                       double* __restrict s2,
-                                       double* __restrict s3,
-                                       double* __restrict s4) noexcept
+struct AddScaled
+{
+TARNWELL_KERNEL run (int count,
+                     const double* __restrict a,
+                     const double* __restrict c0,
+                     const double* __restrict c1,
+                     const double* __restrict c2,
+                     const double* __restrict c3,
+                     const double* __restrict c4,
+                     double* __restrict s0,
+                     double* __restrict s1,
+                     double* __restrict s2,
+                     double* __restrict s3,
+                     double* __restrict s4) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -291,6 +348,7 @@ TARNWELL_VECTOR_CLONES void addScaled (int count,
         s4[i] += a[i] * c4[i];
     }
 }
+};
 
 // The entry at or below x whose slope weighs a sample in the refinement, floor((x + 1) / h)
 // clamped to the grid (truncation is the floor once the quotient is clamped to >= 0).
@@ -301,7 +359,9 @@ inline int slopeEntry (double x) noexcept
 }
 
 // out[i] = in[i] / divisor (a copy for a divisor of 1, where the division changes nothing).
-TARNWELL_VECTOR_CLONES void divideInto (const double* __restrict in, double divisor, double* __restrict out, std::size_t count) noexcept
+struct DivideInto
+{
+TARNWELL_KERNEL run (const double* __restrict in, double divisor, double* __restrict out, std::size_t count) noexcept
 {
     if (divisor == 1.0)
     {
@@ -311,6 +371,7 @@ TARNWELL_VECTOR_CLONES void divideInto (const double* __restrict in, double divi
     for (std::size_t i = 0; i < count; ++i)
         out[i] = in[i] / divisor;
 }
+};
 
 // Puts the samples of one bucket in ascending x, keeping each y with its x.
 void sortBucket (double* xs, double* ys, std::size_t count)
@@ -354,6 +415,13 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
 // handful of samples on average, in order by x. The buckets are the refinement's grouping.
 SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale)
 {
+    SortedSamples s;
+    sortSamplesInto (x, y, xScale, yScale, s);
+    return s;
+}
+
+void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale, SortedSamples& s)
+{
     const std::size_t n = std::min (x.size(), y.size());
     const double* xIn = x.data();
     const double* yIn = y.data();
@@ -362,7 +430,6 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
     // array until the sorted entries replace it.
     constexpr uint16_t noBucket = 0xffff;
     static_assert (tableSize <= noBucket, "buckets fit 16 bits");
-    SortedSamples s;
     s.entry.resize (n);
     uint16_t* bucket = s.entry.data();
     // The samples are divided a chunk at a time (so that the divisions vectorise), once for
@@ -372,7 +439,7 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
     for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
         const std::size_t c1 = std::min (n, c0 + chunk);
-        divideInto (xIn + c0, xScale, xChunk, c1 - c0);
+        runKernel<DivideInto> (xIn + c0, xScale, xChunk, c1 - c0);
         for (std::size_t i = c0; i < c1; ++i)
         {
             // v - v is 0 exactly for finite v.
@@ -404,8 +471,8 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
     for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
         const std::size_t c1 = std::min (n, c0 + chunk);
-        divideInto (xIn + c0, xScale, xChunk, c1 - c0);
-        divideInto (yIn + c0, yScale, yChunk, c1 - c0);
+        runKernel<DivideInto> (xIn + c0, xScale, xChunk, c1 - c0);
+        runKernel<DivideInto> (yIn + c0, yScale, yChunk, c1 - c0);
         for (std::size_t i = c0; i < c1; ++i)
         {
             if (bucket[i] == noBucket)
@@ -452,7 +519,6 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
     while (i < s.x.size() && s.x[i] <= 1.0)
         ++i;
     s.cellStart[static_cast<std::size_t> (tableSize)] = static_cast<int32_t> (i);
-    return s;
 }
 
 namespace
@@ -493,8 +559,9 @@ void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptr
 // by a test that unrolling resolves), so they unroll completely and the loop over cells is
 // what gets vectorised, every cell's terms kept in registers.
 template <int half>
-TARNWELL_VECTOR_CLONES void shiftColumns (const double (*__restrict local)[blockCells], const double* __restrict shift,
-                                          double (*__restrict out)[blockCells])
+struct ShiftColumns
+{
+TARNWELL_KERNEL run (const double (*__restrict local)[blockCells], const double* __restrict shift, double (*__restrict out)[blockCells])
 {
     const double (*__restrict in)[blockCells] = local + half * momentsX;
     double (*__restrict to)[blockCells] = out + half * momentsX;
@@ -517,6 +584,7 @@ TARNWELL_VECTOR_CLONES void shiftColumns (const double (*__restrict local)[block
         }
     }
 }
+};
 
 // Computes the window sums of one sorted sample set, pass after pass, reusing its buffers.
 // The unweighted moments of every cell are taken once; a refinement pass, whose weights
@@ -528,10 +596,31 @@ TARNWELL_VECTOR_CLONES void shiftColumns (const double (*__restrict local)[block
 // it always lies at the same four offsets from the entries it serves, so its contributions
 // there are worked out once from its moments about its own grid point and only scaled by
 // the factor in each pass.
+// Per kind of edge cell, the five contributions of every cell ([kind][sum][cell]), unweighted.
+struct EdgeContributions
+{
+    int blocks = -1;
+    std::vector<double> values;
+
+    double* at (int kind, int sum) noexcept
+    {
+        return values.data() + (static_cast<std::size_t> (kind) * 5 + static_cast<std::size_t> (sum)) * tableSize;
+    }
+};
+
+// The engine's large buffers (about 6.5 MB), which a caller may keep from one engine to the
+// next.
+struct EngineMemory
+{
+    std::vector<double> baseCentred; // about the block centre, per block [moment][cell]
+    EdgeContributions baseEdges;
+    SumArrays sums;
+};
+
 class WindowSumEngine
 {
 public:
-    WindowSumEngine (const SortedSamples& s, double bandwidth);
+    WindowSumEngine (const SortedSamples& s, double bandwidth, EngineMemory& memory);
 
     // Arbitrary weight factors, one per sorted sample (empty: all 1).
     const SumArrays& compute (const std::vector<double>& factors);
@@ -547,18 +636,6 @@ private:
     {
         return kind < 2 ? blocks + kind : -(blocks + 1 + (kind - 2));
     }
-
-    // Per kind, the five contributions of every cell ([kind][sum][cell]), unweighted.
-    struct EdgeContributions
-    {
-        int blocks = -1;
-        std::vector<double> values;
-
-        double* at (int kind, int sum) noexcept
-        {
-            return values.data() + (static_cast<std::size_t> (kind) * 5 + static_cast<std::size_t> (sum)) * tableSize;
-        }
-    };
 
     struct OddGroup
     {
@@ -614,18 +691,20 @@ private:
     const SortedSamples& samples;
     double b, invB;
     // Unweighted, samples whose slope entry is their cell.
-    std::vector<double> baseCentred; // about the block centre, per block [moment][cell]
-    EdgeContributions baseEdges;
+    std::vector<double>& baseCentred;
+    EdgeContributions& baseEdges;
     std::vector<OddGroup> oddGroups; // in cell order
     Coefficients coefficients;
     std::vector<double> cellMoments;    // one block's cells, weighted for the current pass, [moment][cell]
     std::vector<double> prefix, suffix; // [moment][slot]: its first r cells, its cells from r on
-    SumArrays sums;
+    SumArrays& sums;
 };
 
-WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth)
-    : samples (s), b (bandwidth), invB (1.0 / bandwidth)
+WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth, EngineMemory& memory)
+    : samples (s), b (bandwidth), invB (1.0 / bandwidth), baseCentred (memory.baseCentred), baseEdges (memory.baseEdges),
+      sums (memory.sums)
 {
+    baseEdges.blocks = -1;
     cellMoments.assign (static_cast<std::size_t> (blockCells) * momentCount, 0.0);
     prefix.assign (static_cast<std::size_t> (momentCount) * slotsPerBlock, 0.0);
     suffix.assign (static_cast<std::size_t> (momentCount) * slotsPerBlock, 0.0);
@@ -753,12 +832,12 @@ void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& acc
     const double centre = gridX (first + blockCells / 2);
     for (int r = 0; r < blockCells; ++r)
         shift[r] = (anchor[r] - centre) * invB;
-    shiftColumns<0> (local, shift, reinterpret_cast<double (*)[blockCells]> (centred));
-    shiftColumns<1> (local, shift, reinterpret_cast<double (*)[blockCells]> (centred));
+    runKernel<ShiftColumns<0>> (&local[0], &shift[0], reinterpret_cast<double (*)[blockCells]> (centred));
+    runKernel<ShiftColumns<1>> (&local[0], &shift[0], reinterpret_cast<double (*)[blockCells]> (centred));
     for (int r = 0; r < blockCells; ++r)
         shift[r] = (anchor[r] - gridX (first + r)) * invB;
-    shiftColumns<0> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
-    shiftColumns<1> (local, shift, reinterpret_cast<double (*)[blockCells]> (atCell));
+    runKernel<ShiftColumns<0>> (&local[0], &shift[0], reinterpret_cast<double (*)[blockCells]> (atCell));
+    runKernel<ShiftColumns<1>> (&local[0], &shift[0], reinterpret_cast<double (*)[blockCells]> (atCell));
 }
 
 template <typename FactorOf, typename Accept>
@@ -787,28 +866,13 @@ void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double*
     }
 }
 
-TARNWELL_VECTOR_CLONES void WindowSumEngine::edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const
+void WindowSumEngine::edgeContributions (int blk, const double* atCell, EdgeContributions& edges) const
 {
     const int first = blk * blockCells;
     for (int kind = 0; kind < edgeKinds; ++kind)
     {
         const SideCoefficients& side = coefficients.edge[kind];
-        const double* coef = side.coef.data();
-        const double delta = side.delta[0];
-        double* sw = edges.at (kind, 0) + first;
-        double* swt = edges.at (kind, 1) + first;
-        double* swtt = edges.at (kind, 2) + first;
-        double* swy = edges.at (kind, 3) + first;
-        double* swty = edges.at (kind, 4) + first;
-        for (int r = 0; r < blockCells; ++r)
-        {
-            const CellPiece p = cellPiece (coef, atCell + r, blockCells);
-            sw[r] = p.d0;
-            swt[r] = delta * p.d0 + p.d1;
-            swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
-            swy[r] = p.e0;
-            swty[r] = delta * p.e0 + p.e1;
-        }
+        runKernel<EdgeCellsOfBlock> (side.coef.data(), side.delta[0], atCell, edges.at (kind, 0) + first);
     }
 }
 
@@ -992,11 +1056,11 @@ void WindowSumEngine::addBlockPieces (int blk, int blocks)
         const double* delta = side.delta.data() + column;
         const auto at = static_cast<std::size_t> (lo);
         if (perEntry)
-            addPieces<true, true> (hi - lo, coef, side.columns, delta, slots.data() + slot0 + (lo - k0), slotsPerBlock,
+            runKernel<AddPieces<true, true>> (hi - lo, coef, side.columns, delta, slots.data() + slot0 + (lo - k0), slotsPerBlock,
                                    sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
                                    sums.swty.data() + at);
         else
-            addPieces<true, false> (hi - lo, coef, side.columns, delta, slots.data() + slot0, slotsPerBlock,
+            runKernel<AddPieces<true, false>> (hi - lo, coef, side.columns, delta, slots.data() + slot0, slotsPerBlock,
                                     sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
                                     sums.swty.data() + at);
     };
@@ -1026,7 +1090,7 @@ void WindowSumEngine::addEdgeCells (int blocks, EdgeContributions& edges, const 
         const int to = std::min (tableSize, tableSize - offset);
         if (from >= to)
             continue;
-        addScaled (to - from, edgeFactors + from + offset, edges.at (kind, 0) + from + offset, edges.at (kind, 1) + from + offset,
+        runKernel<AddScaled> (to - from, edgeFactors + from + offset, edges.at (kind, 0) + from + offset, edges.at (kind, 1) + from + offset,
                    edges.at (kind, 2) + from + offset, edges.at (kind, 3) + from + offset, edges.at (kind, 4) + from + offset,
                    sums.sw.data() + from, sums.swt.data() + from, sums.swtt.data() + from, sums.swy.data() + from,
                    sums.swty.data() + from);
@@ -1148,7 +1212,8 @@ std::vector<WindowSums> computeWindowSums (const SortedSamples& samples, double 
 {
     if (! (bandwidth > 0.0))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
-    WindowSumEngine engine (samples, bandwidth);
+    EngineMemory memory;
+    WindowSumEngine engine (samples, bandwidth, memory);
     return toWindowSums (engine.compute (factors));
 }
 
@@ -1157,7 +1222,8 @@ std::vector<WindowSums> computeWindowSumsWithEntryFactors (const SortedSamples& 
 {
     if (! (bandwidth > 0.0))
         return std::vector<WindowSums> (static_cast<std::size_t> (tableSize));
-    WindowSumEngine engine (samples, bandwidth);
+    EngineMemory memory;
+    WindowSumEngine engine (samples, bandwidth, memory);
     return toWindowSums (engine.computeWithEntryFactors (entryFactors));
 }
 
@@ -1227,7 +1293,8 @@ LocalLinearFit fitLocalLinear (const std::vector<double>& x, const std::vector<d
     using namespace estimation;
     const double b = clampBandwidth (bandwidth);
     const auto samples = sortSamples (x, y);
-    WindowSumEngine engine (samples, b);
+    EngineMemory memory;
+    WindowSumEngine engine (samples, b, memory);
     const SumArrays& sums = engine.compute ({});
 
     LocalLinearFit result;
@@ -1241,7 +1308,7 @@ namespace estimation
 {
 namespace
 {
-std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth, double tolerance)
+std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth, double tolerance, EngineMemory& memory)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> result (static_cast<std::size_t> (tableSize), nan);
@@ -1251,7 +1318,7 @@ std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth
     if (samples.x.empty())
         return result;
 
-    WindowSumEngine engine (samples, b);
+    WindowSumEngine engine (samples, b, memory);
     std::vector<double> cur (static_cast<std::size_t> (tableSize), nan);
     const SumArrays& firstSums = engine.compute ({});
     const std::vector<int32_t> firstCount = firstSums.count;
@@ -1288,13 +1355,24 @@ std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth
             result[k] = cur[k];
     return result;
 }
+
+// Working memory kept by each thread from one estimate to the next (about 9 MB for 131072
+// pairs): a refit then finds its pages mapped instead of faulting them in afresh, which
+// costs about as much as a third of the estimate.
+struct Workspace
+{
+    SortedSamples samples;
+    EngineMemory engine;
+};
 } // namespace
 
 TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale,
                                             int smoothing)
 {
-    const auto samples = sortSamples (x, y, xScale, yScale);
-    const auto fit = refineSorted (samples, 0.05, 0.0001);
+    thread_local Workspace workspace;
+    sortSamplesInto (x, y, xScale, yScale, workspace.samples);
+    const SortedSamples& samples = workspace.samples;
+    const auto fit = refineSorted (samples, 0.05, 0.0001, workspace.engine);
     // The bin means do not depend on the order of the pairs (beyond rounding).
     if (std::all_of (fit.begin(), fit.end(), [] (double v) { return std::isnan (v); }))
         return estimateBinMean (samples.x, samples.y, smoothing);
@@ -1304,7 +1382,8 @@ TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const 
 
 std::vector<double> refineOrthogonal (const std::vector<double>& x, const std::vector<double>& y, double bandwidth, double tolerance)
 {
-    return estimation::refineSorted (estimation::sortSamples (x, y), bandwidth, tolerance);
+    estimation::EngineMemory memory;
+    return estimation::refineSorted (estimation::sortSamples (x, y), bandwidth, tolerance, memory);
 }
 
 TransferFunctionEstimate estimateBinMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing)

@@ -50,6 +50,9 @@ SortedSamples sortSamples (const std::vector<double>& x, const std::vector<doubl
 // is normalised and sorted in one copy.
 SortedSamples sortSamples (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale);
 
+// The same into s, reusing its memory.
+void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale, SortedSamples& s);
+
 // estimateOdr of x / xScale and y / yScale (pairs with a non-finite member left out).
 TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale,
                                             int smoothing);

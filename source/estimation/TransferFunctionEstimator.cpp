@@ -118,26 +118,27 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     // NaN cannot be ordered or cast to an index, and an infinite sample would make every
     // other sample zero after normalising: such pairs carry no usable measurement.
     // The level meter's peaks (largest magnitudes) are the normalisation's.
-    LevelMeter levels;
     bool allFinite = true;
     for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
-        {
-            allFinite = false;
-            continue;
-        }
-        levels.add (x[i], y[i]);
-    }
+        allFinite &= (x[i] - x[i] == 0.0) & (y[i] - y[i] == 0.0); // v - v is 0 exactly for finite v
+    LevelMeter levels;
+    if (allFinite)
+        levels.add (x, y);
+    else
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (std::isfinite (x[i]) && std::isfinite (y[i]))
+                levels.add (x[i], y[i]);
     const SignalLevels raw = levels.result();
     const double xPeak = raw.peakX, yPeak = raw.peakY;
     if (xPeak == 0.0 || yPeak == 0.0)
         return {};
 
-    // Mean and the report read the normalised pairs in capture order: one copy, divided on
-    // the way. ODR normalises the pairs while it sorts them; its copy for the report is made
-    // after the fit, when the sorted pairs' memory is free again.
-    std::vector<double> xn, yn;
+    // Mean reads the normalised pairs in capture order: one copy, divided on the way, which
+    // the report reads too. ODR normalises the pairs while it sorts them, and the report
+    // divides the capture as it reads it; only a capture with non-finite pairs is copied
+    // for it (without them). The copies' memory stays with the thread for the next estimate
+    // (its pages then need not be faulted in again).
+    thread_local std::vector<double> xn, yn;
     auto normalisedCopies = [&] {
         if (allFinite)
         {
@@ -147,8 +148,8 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
             divideInto (y, yPeak, yn);
             return;
         }
-        xn.reserve (x.size());
-        yn.reserve (y.size());
+        xn.clear();
+        yn.clear();
         for (std::size_t i = 0; i < x.size(); ++i)
         {
             if (std::isfinite (x[i]) && std::isfinite (y[i]))
@@ -165,7 +166,14 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
         case EstimationAlgorithm::ODR:
             estimate = estimation::estimateOdrScaled (x, y, xPeak, yPeak, smoothing);
             if (estimate.valid && context.report)
+            {
+                if (allFinite)
+                {
+                    estimate.report = computeMeasurementReport (x, y, xPeak, yPeak, estimate.rawTable, raw, context);
+                    return estimate;
+                }
                 normalisedCopies();
+            }
             break;
         case EstimationAlgorithm::Mean:
             normalisedCopies();
