@@ -358,6 +358,22 @@ inline int slopeEntry (double x) noexcept
     return static_cast<int> (cell);
 }
 
+// The sort's buckets: each cell cut in four by x, floor((x + 1) / h · 4) clamped likewise.
+// Multiplying by four is exact, so a bucket divided by four is the slope entry.
+constexpr int bucketsPerCell = 4;
+constexpr int bucketsPerBlock = bucketsPerCell * blockCells;
+
+inline int sortBucketOf (double x) noexcept
+{
+    const double cell = std::clamp ((x + 1.0) / gridSpacing, 0.0, static_cast<double> (tableSize - 1));
+    return static_cast<int> (cell * bucketsPerCell);
+}
+
+struct SamplePair
+{
+    double x, y;
+};
+
 // out[i] = in[i] / divisor (a copy for a divisor of 1, where the division changes nothing).
 struct DivideInto
 {
@@ -373,35 +389,39 @@ TARNWELL_KERNEL run (const double* __restrict in, double divisor, double* __rest
 }
 };
 
-// Puts the samples of one bucket in ascending x, keeping each y with its x.
-void sortBucket (double* xs, double* ys, std::size_t count)
+// Puts samples in ascending x, keeping each y with its x, by moving each one down past the
+// larger ones before it: fast where few are out of place.
+void insertionSort (double* xs, double* ys, std::size_t count)
+{
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const double xi = xs[i], yi = ys[i];
+        if (! (xs[i - 1] > xi))
+            continue;
+        std::size_t j = i;
+        for (; j > 0 && xs[j - 1] > xi; --j)
+        {
+            xs[j] = xs[j - 1];
+            ys[j] = ys[j - 1];
+        }
+        xs[j] = xi;
+        ys[j] = yi;
+    }
+}
+
+// The same for many samples in any order.
+void sortMany (double* xs, double* ys, std::size_t count)
 {
     if (std::is_sorted (xs, xs + count))
         return;
-    if (count <= 32)
-    {
-        for (std::size_t i = 1; i < count; ++i)
-        {
-            const double xi = xs[i], yi = ys[i];
-            std::size_t j = i;
-            for (; j > 0 && xs[j - 1] > xi; --j)
-            {
-                xs[j] = xs[j - 1];
-                ys[j] = ys[j - 1];
-            }
-            xs[j] = xi;
-            ys[j] = yi;
-        }
-        return;
-    }
-    std::vector<std::pair<double, double>> pairs (count);
+    std::vector<SamplePair> pairs (count);
     for (std::size_t i = 0; i < count; ++i)
         pairs[i] = { xs[i], ys[i] };
-    std::sort (pairs.begin(), pairs.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort (pairs.begin(), pairs.end(), [] (const SamplePair& p, const SamplePair& q) { return p.x < q.x; });
     for (std::size_t i = 0; i < count; ++i)
     {
-        xs[i] = pairs[i].first;
-        ys[i] = pairs[i].second;
+        xs[i] = pairs[i].x;
+        ys[i] = pairs[i].y;
     }
 }
 } // namespace
@@ -426,14 +446,14 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     const double* xIn = x.data();
     const double* yIn = y.data();
 
-    // Every pair's bucket in input order (none for a non-finite pair), kept in the entry
+    // Every pair's block in input order (none for a non-finite pair), kept in the entry
     // array until the sorted entries replace it.
-    constexpr uint16_t noBucket = 0xffff;
-    static_assert (tableSize <= noBucket, "buckets fit 16 bits");
+    constexpr uint16_t noBlock = blockCount;
     s.entry.resize (n);
-    uint16_t* bucket = s.entry.data();
+    uint16_t* blockOf = s.entry.data();
+    std::vector<int32_t> blockStart (static_cast<std::size_t> (blockCount) + 2, 0);
     // The samples are divided a chunk at a time (so that the divisions vectorise), once for
-    // the buckets and once on the way out.
+    // the blocks and once on the way out.
     constexpr std::size_t chunk = 256;
     double xChunk[chunk], yChunk[chunk];
     for (std::size_t c0 = 0; c0 < n; c0 += chunk)
@@ -444,68 +464,76 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
         {
             // v - v is 0 exactly for finite v.
             const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
-            bucket[i] = finite ? static_cast<uint16_t> (slopeEntry (xChunk[i - c0])) : noBucket;
+            blockOf[i] = finite ? static_cast<uint16_t> (slopeEntry (xChunk[i - c0]) / blockCells) : noBlock;
+            ++blockStart[static_cast<std::size_t> (blockOf[i]) + 1];
         }
     }
+    for (int blk = 0; blk < blockCount; ++blk)
+        blockStart[static_cast<std::size_t> (blk) + 1] += blockStart[static_cast<std::size_t> (blk)];
+    const auto count = static_cast<std::size_t> (blockStart[blockCount]);
 
-    // Bucket ends, and block ends (a block is blockCells buckets).
-    std::vector<int32_t> bucketEnd (static_cast<std::size_t> (tableSize) + 1, 0), blockEnd (static_cast<std::size_t> (blockCount) + 1, 0);
-    int32_t* ends = bucketEnd.data();
-    int32_t* blockEnds = blockEnd.data();
-    for (std::size_t i = 0; i < n; ++i)
-        if (bucket[i] != noBucket)
-            ++ends[bucket[i] + 1];
-    for (int j = 0; j < tableSize; ++j)
-        ends[j + 1] += ends[j];
-    for (int blk = 0; blk <= blockCount; ++blk)
-        blockEnds[blk] = ends[blk * blockCells];
-    const auto count = static_cast<std::size_t> (ends[tableSize]);
-
-    // Scattering straight to the buckets would store to random places all over the output;
-    // by block first (one running stream per block), then within each block (which fits the
-    // first-level cache), every store lands near the previous one of its stream.
-    s.x.resize (count);
-    s.y.resize (count);
-    double* xOut = s.x.data();
-    double* yOut = s.y.data();
+    // Scattering straight to the buckets would store to random places all over the output.
+    // By block first, as pairs (one running stream per block), then within each block (which
+    // fits the first-level cache), every store lands near the previous one of its stream.
+    // The pairs' memory stays with the thread, like the estimate's other working memory.
+    thread_local std::vector<SamplePair> byBlock;
+    byBlock.resize (count);
+    std::vector<int32_t> next (blockStart.begin(), blockStart.end() - 1);
     for (std::size_t c0 = 0; c0 < n; c0 += chunk)
     {
         const std::size_t c1 = std::min (n, c0 + chunk);
         runKernel<DivideInto> (xIn + c0, xScale, xChunk, c1 - c0);
         runKernel<DivideInto> (yIn + c0, yScale, yChunk, c1 - c0);
         for (std::size_t i = c0; i < c1; ++i)
-        {
-            if (bucket[i] == noBucket)
-                continue;
-            const auto at = static_cast<std::size_t> (blockEnds[bucket[i] / blockCells]++);
-            xOut[at] = xChunk[i - c0];
-            yOut[at] = yChunk[i - c0];
-        }
+            if (blockOf[i] != noBlock)
+                byBlock[static_cast<std::size_t> (next[blockOf[i]]++)] = { xChunk[i - c0], yChunk[i - c0] };
     }
-    std::vector<double> blockX, blockY;
+
+    // Within a block by bucket, then each bucket (one or two samples on average) in order
+    // by x.
+    s.x.resize (count);
+    s.y.resize (count);
+    s.entry.resize (count);
+    double* xOut = s.x.data();
+    double* yOut = s.y.data();
+    uint16_t* entryOut = s.entry.data();
+    std::vector<uint16_t> bucket;
+    int32_t bucketEnd[bucketsPerBlock + 1];
     for (int blk = 0; blk < blockCount; ++blk)
     {
-        const auto from = static_cast<std::size_t> (ends[blk * blockCells]);
-        const auto to = static_cast<std::size_t> (ends[(blk + 1) * blockCells]);
-        blockX.assign (xOut + from, xOut + to);
-        blockY.assign (yOut + from, yOut + to);
-        for (std::size_t i = 0; i < blockX.size(); ++i)
+        const auto from = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk)]);
+        const auto to = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk) + 1]);
+        const SamplePair* pairs = byBlock.data() + from;
+        bucket.resize (to - from);
+        std::fill (bucketEnd, bucketEnd + bucketsPerBlock + 1, 0);
+        for (std::size_t i = 0; i < to - from; ++i)
         {
-            const auto at = static_cast<std::size_t> (ends[slopeEntry (blockX[i])]++);
-            xOut[at] = blockX[i];
-            yOut[at] = blockY[i];
+            bucket[i] = static_cast<uint16_t> (sortBucketOf (pairs[i].x) - blk * bucketsPerBlock);
+            ++bucketEnd[bucket[i] + 1];
         }
+        for (int j = 0; j < bucketsPerBlock; ++j)
+            bucketEnd[j + 1] += bucketEnd[j];
+        const auto firstEntry = static_cast<uint16_t> (blk * blockCells);
+        for (std::size_t i = 0; i < to - from; ++i)
+        {
+            const auto at = from + static_cast<std::size_t> (bucketEnd[bucket[i]]++);
+            xOut[at] = pairs[i].x;
+            yOut[at] = pairs[i].y;
+            entryOut[at] = static_cast<uint16_t> (firstEntry + bucket[i] / bucketsPerCell);
+        }
+        // bucketEnd[j] now ends bucket j (it started where bucket j - 1 ends). Buckets too full
+        // for an insertion sort are sorted on their own, then one insertion sort runs over the
+        // block: no sample moves past the start of its bucket, as every sample of an earlier
+        // bucket has a smaller x.
+        constexpr int32_t fewSamples = 32;
+        for (int j = 0; j < bucketsPerBlock; ++j)
+        {
+            const int32_t first = j == 0 ? 0 : bucketEnd[j - 1];
+            if (bucketEnd[j] - first > fewSamples)
+                sortMany (xOut + from + first, yOut + from + first, static_cast<std::size_t> (bucketEnd[j] - first));
+        }
+        insertionSort (xOut + from, yOut + from, to - from);
     }
-    // ends[j] now ends bucket j (it started where bucket j - 1 ends).
-    for (int j = 0; j < tableSize; ++j)
-    {
-        const auto from = static_cast<std::size_t> (j == 0 ? 0 : ends[j - 1]);
-        const auto to = static_cast<std::size_t> (ends[j]);
-        if (to - from > 1)
-            sortBucket (xOut + from, yOut + from, to - from);
-        std::fill (bucket + from, bucket + to, static_cast<uint16_t> (j));
-    }
-    s.entry.resize (count);
 
     s.cellStart.resize (static_cast<std::size_t> (tableSize) + 1);
     std::size_t i = 0;
