@@ -795,28 +795,34 @@ bool WindowSumEngine::anchoredMoments (int cell, FactorOf&& factorOf, Accept&& a
     out.anchor = xs[first];
 
     // The moments of a and of a·y in two runs over the samples, each with its twelve sums
-    // in registers.
+    // in registers, two powers at a time: p·(1, e), then times e², e⁴, ... The powers of
+    // e = 0 are exact zeros, so such a sample adds only to the zeroth moment.
+    using Lanes = double __attribute__ ((vector_size (2 * sizeof (double))));
+    constexpr int pairs = momentOrder / 2;
     for (int half = 0; half < 2; ++half)
     {
-        double sum[momentOrder] = {};
+        Lanes sum[pairs] {};
         for (int32_t i = first; i < cs[cell + 1]; ++i)
         {
             if (! accept (i))
                 continue;
             const double e = (xs[i] - out.anchor) * invB;
-            double p = half == 0 ? factorOf (i) : factorOf (i) * ys[i];
-            sum[0] += p;
-            if (e != 0.0)
+            const double p = half == 0 ? factorOf (i) : factorOf (i) * ys[i];
+            const double e2 = e * e;
+            Lanes powers { p, p * e };
+#pragma GCC unroll 6
+            for (int q = 0; q < pairs; ++q)
             {
-#pragma GCC unroll 11
-                for (int q = 1; q < momentOrder; ++q)
-                {
-                    p *= e;
-                    sum[q] += p;
-                }
+                sum[q] += powers;
+                powers *= e2;
             }
         }
-        std::copy (sum, sum + momentOrder, out.local + half * momentsX);
+        double* to = out.local + half * momentsX;
+        for (int q = 0; q < pairs; ++q)
+        {
+            to[2 * q] = sum[q][0];
+            to[2 * q + 1] = sum[q][1];
+        }
     }
     return true;
 }
