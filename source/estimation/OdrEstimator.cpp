@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -319,6 +320,108 @@ TARNWELL_KERNEL run (const double* __restrict coef, double delta, const double* 
         swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
         swy[r] = p.e0;
         swty[r] = delta * p.e0 + p.e1;
+    }
+}
+};
+
+// Where a window's sums go, entry by entry.
+struct SumPointers
+{
+    double *sw, *swt, *swtt, *swy, *swty, *minX, *maxX;
+    int32_t* count;
+};
+
+// Per entry k: the samples of its core cells [k - reach, k + reach) counted, and the samples
+// of the two cells the window's edges cut through (k - reach - 1 and k + reach) weighed one
+// by one as the plain definition does, every sample of those cells: the ones beyond the
+// edge get a weight below the floor and do not count. Each sample takes the factor of its
+// slope entry. Four samples at a time.
+struct CutCells
+{
+TARNWELL_KERNEL run (const double* __restrict xs,
+                     const double* __restrict ys,
+                     const uint16_t* __restrict entries,
+                     const double* __restrict entryFactors,
+                     const int32_t* __restrict cs,
+                     int reach,
+                     double invB,
+                     SumPointers out) noexcept
+{
+    using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
+    using Mask = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < tableSize; ++k)
+    {
+        const double xk = gridX (k);
+        const int32_t coreStart = cs[std::max (k - reach, 0)];
+        const int32_t coreEnd = cs[std::min (k + reach, tableSize)];
+        int32_t count = coreEnd - coreStart;
+        double minX = count > 0 ? xs[coreStart] : infinity;
+        double maxX = count > 0 ? xs[coreEnd - 1] : -infinity;
+
+        Lanes sw {}, swt {}, swtt {}, swy {}, swty {};
+        Lanes low = Lanes {} + infinity, high = Lanes {} - infinity;
+        Mask counted {};
+        double sw1 = 0.0, swt1 = 0.0, swtt1 = 0.0, swy1 = 0.0, swty1 = 0.0;
+        auto cell = [&] (int32_t from, int32_t to) {
+            int32_t i = from;
+            for (; i + 4 <= to; i += 4)
+            {
+                Lanes x, y;
+                std::memcpy (&x, xs + i, sizeof (x));
+                std::memcpy (&y, ys + i, sizeof (y));
+                const Lanes factor { entryFactors[entries[i]], entryFactors[entries[i + 1]], entryFactors[entries[i + 2]],
+                                     entryFactors[entries[i + 3]] };
+                const Lanes t = (x - xk) * invB;
+                const Lanes u = t < 0.0 ? -t : t;
+                const Lanes v = 1.0 - u * u * u;
+                const Lanes weight = v * v * v * factor;
+                const Mask in = (u < 1.0) & (weight > weightFloor);
+                const Lanes w = in ? weight : Lanes {};
+                const Lanes wt = w * t, wy = w * y;
+                sw += w;
+                swt += wt;
+                swtt += wt * t;
+                swy += wy;
+                swty += wy * t;
+                counted -= in;
+                low = in && x < low ? x : low;
+                high = in && x > high ? x : high;
+            }
+            for (; i < to; ++i)
+            {
+                const double t = (xs[i] - xk) * invB;
+                const double u = std::abs (t);
+                const double weight = tricube (u) * entryFactors[entries[i]];
+                if (! (u < 1.0) || ! (weight > weightFloor))
+                    continue;
+                sw1 += weight;
+                swt1 += weight * t;
+                swtt1 += weight * t * t;
+                swy1 += weight * ys[i];
+                swty1 += weight * ys[i] * t;
+                ++count;
+                minX = std::min (minX, xs[i]);
+                maxX = std::max (maxX, xs[i]);
+            }
+        };
+        if (k - reach - 1 >= 0)
+            cell (cs[k - reach - 1], cs[k - reach]);
+        if (k + reach < tableSize)
+            cell (cs[k + reach], cs[k + reach + 1]);
+
+        auto total = [] (const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); };
+        out.sw[k] += total (sw) + sw1;
+        out.swt[k] += total (swt) + swt1;
+        out.swtt[k] += total (swtt) + swtt1;
+        out.swy[k] += total (swy) + swy1;
+        out.swty[k] += total (swty) + swty1;
+        count += static_cast<int32_t> (counted[0] + counted[1] + counted[2] + counted[3]);
+        minX = std::min (minX, std::min (std::min (low[0], low[1]), std::min (low[2], low[3])));
+        maxX = std::max (maxX, std::max (std::max (high[0], high[1]), std::max (high[2], high[3])));
+        out.count[k] = count;
+        out.minX[k] = count > 0 ? minX : 0.0;
+        out.maxX[k] = count > 0 ? maxX : 0.0;
     }
 }
 };
@@ -704,9 +807,11 @@ private:
     // fillBlock (blk, cells) writes the block-centred moments of the block's cells
     // ([moment][cell], blockCells columns). Edge cells add their contributions times
     // edgeFactors[cell]; addEdgeExtras (add) may add more through add (cell, moments, factor).
+    // entryFactors: the factor of each slope entry when every sample takes its entry's
+    // (nullptr when the factors are per sample).
     template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
     const SumArrays& run (Reach reach, FillBlock&& fillBlock, EdgeContributions& edges, const double* edgeFactors,
-                          AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf);
+                          AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf, const double* entryFactors);
 
     void prepareCoefficients (int blocks);
     void addBlockPieces (int blk, int blocks);
@@ -741,7 +846,7 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth, Engi
 
     // Edge contributions for the reach of plain tricube weights; a pass needing another
     // reach takes them again.
-    baseCentred.assign (static_cast<std::size_t> (momentCount) * tableSize, 0.0);
+    baseCentred.resize (static_cast<std::size_t> (momentCount) * tableSize);
     const uint16_t* entries = samples.entry.data();
     takeMoments ([] (int32_t) { return 1.0; }, [entries] (int32_t i, int cell) { return entries[i] == cell; }, baseCentred.data(),
                  coreReach (b, 1.0).blocks, baseEdges);
@@ -881,7 +986,7 @@ void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double*
     if (withEdges)
     {
         prepareCoefficients (blocks);
-        edges.values.assign (static_cast<std::size_t> (edgeKinds) * 5 * tableSize, 0.0);
+        edges.values.resize (static_cast<std::size_t> (edgeKinds) * 5 * tableSize);
     }
     edges.blocks = blocks;
 
@@ -892,7 +997,17 @@ void WindowSumEngine::takeMoments (FactorOf&& factorOf, Accept&& accept, double*
     {
         const int first = blk * blockCells;
         if (cs[first] == cs[first + blockCells])
+        {
+            // Every value of the block is written, zero where it has no samples (the buffers
+            // come back from earlier estimates as they were left).
+            if (centred != nullptr)
+                std::fill (centred + first * momentCount, centred + (first + blockCells) * momentCount, 0.0);
+            if (withEdges)
+                for (int kind = 0; kind < edgeKinds; ++kind)
+                    for (int sum = 0; sum < 5; ++sum)
+                        std::fill (edges.at (kind, sum) + first, edges.at (kind, sum) + first + blockCells, 0.0);
             continue;
+        }
         double* blockCentred = centred != nullptr ? centred + first * momentCount : scratch.data() + momentCount * blockCells;
         blockMomentsAt (blk, factorOf, accept, blockCentred, atCell);
         if (withEdges)
@@ -938,7 +1053,7 @@ const SumArrays& WindowSumEngine::compute (const std::vector<double>& factors)
     return run (
         reach,
         [&] (int blk, double* cells) { blockMomentsAt (blk, factorOf, all, cells, scratch.data()); },
-        edges, ones.data(), [] (auto&&) {}, factorOf);
+        edges, ones.data(), [] (auto&&) {}, factorOf, nullptr);
 }
 
 const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<double>& entryFactors)
@@ -983,12 +1098,12 @@ const SumArrays& WindowSumEngine::computeWithEntryFactors (const std::vector<dou
             for (const auto& g : oddGroups)
                 add (g.cell, g.atCell, a[static_cast<std::size_t> (g.entry)]);
         },
-        [this, a] (std::ptrdiff_t i) { return a[samples.entry[static_cast<std::size_t> (i)]]; });
+        [this, a] (std::ptrdiff_t i) { return a[samples.entry[static_cast<std::size_t> (i)]]; }, a);
 }
 
 template <typename FillBlock, typename AddEdgeExtras, typename FactorOf>
 const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, EdgeContributions& edges, const double* edgeFactors,
-                                       AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf)
+                                       AddEdgeExtras&& addEdgeExtras, FactorOf&& factorOf, const double* entryFactors)
 {
     sums.reset();
     if (! usable())
@@ -1021,7 +1136,18 @@ const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, EdgeC
             });
         }
     }
-    addSamplesOneByOne (reach.core(), factorOf);
+    // The kernel's shortcut holds when the window's edges cut only the cells right beyond the
+    // core and no sample lies off the grid.
+    const int core = reach.core();
+    const int32_t* cs = samples.cellStart.data();
+    const bool cutCellsOnly = entryFactors != nullptr && core > 0 && static_cast<double> (core + 1) * gridSpacing > b * (1.0 + 1e-9)
+                              && cs[0] == 0 && static_cast<std::size_t> (cs[tableSize]) == samples.x.size();
+    if (cutCellsOnly)
+        runKernel<CutCells> (samples.x.data(), samples.y.data(), samples.entry.data(), entryFactors, cs, core, invB,
+                             SumPointers { sums.sw.data(), sums.swt.data(), sums.swtt.data(), sums.swy.data(), sums.swty.data(),
+                                           sums.minX.data(), sums.maxX.data(), sums.count.data() });
+    else
+        addSamplesOneByOne (core, factorOf);
     return sums;
 }
 
