@@ -16,6 +16,7 @@ struct ReferenceSums
     double sw = 0, swt = 0, swtt = 0, swy = 0, swty = 0;          // centred, t = (x - x_k) / b
     double Sw = 0, Swx = 0, Swxx = 0, Swy = 0, Swxy = 0;          // about x = 0, as written
     int count = 0;
+    double minX = 0, maxX = 0; // of the counted samples
 };
 
 ReferenceSums referenceSums (const std::vector<double>& xs, const std::vector<double>& ys, int k, double b, const std::vector<double>& factors)
@@ -33,6 +34,8 @@ ReferenceSums referenceSums (const std::vector<double>& xs, const std::vector<do
         if (w <= 1e-10)
             continue;
         const double t = (xs[i] - xk) / b;
+        r.minX = r.count == 0 ? xs[i] : std::min (r.minX, xs[i]);
+        r.maxX = r.count == 0 ? xs[i] : std::max (r.maxX, xs[i]);
         ++r.count;
         r.sw += w;
         r.swt += w * t;
@@ -114,6 +117,10 @@ std::vector<std::pair<std::vector<double>, std::vector<double>>> sampleSets()
     x5[3] = -1.0;
     x5[4] = 1.0;
     sets.emplace_back (x5, mapSamples (x5, [] (double v) { return std::sin (2.0 * v); }));
+
+    // Dense: several samples in every cell, as in a long capture.
+    auto x6 = uniformNoise (70000, 13);
+    sets.emplace_back (x6, mapSamples (x6, [] (double v) { return std::tanh (3.0 * v); }));
     return sets;
 }
 } // namespace
@@ -166,6 +173,8 @@ TEST (OdrWindowSums, FastSumsEqualThePlainDefinition)
                 const auto ref = referenceSums (sorted.x, sorted.y, k, b, factors);
                 const auto& f = fast[static_cast<std::size_t> (k)];
                 ASSERT_EQ (f.count, ref.count) << "entry " << k;
+                EXPECT_EQ (f.minX, ref.minX) << k;
+                EXPECT_EQ (f.maxX, ref.maxX) << k;
                 const double scale = std::max (1.0, ref.sw);
                 EXPECT_LE (std::abs (f.sw - ref.sw), 1e-9 * scale) << k;
                 EXPECT_LE (std::abs (f.swt - ref.swt), 1e-9 * scale) << k;
@@ -213,6 +222,8 @@ TEST (OdrWindowSums, RefinementFactorsPerEntryEqualThePlainDefinition)
             const auto ref = referenceSums (sorted.x, sorted.y, k, 0.05, sampleFactors);
             const auto& f = fast[static_cast<std::size_t> (k)];
             ASSERT_EQ (f.count, ref.count) << "entry " << k;
+            EXPECT_EQ (f.minX, ref.minX) << k;
+            EXPECT_EQ (f.maxX, ref.maxX) << k;
             const double scale = std::max (1.0, ref.sw);
             EXPECT_LE (std::abs (f.sw - ref.sw), 1e-9 * scale) << k;
             EXPECT_LE (std::abs (f.swt - ref.swt), 1e-9 * scale) << k;
