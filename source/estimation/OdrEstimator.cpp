@@ -453,17 +453,12 @@ TARNWELL_KERNEL run (int count,
 }
 };
 
-// The entry at or below x whose slope weighs a sample in the refinement, floor((x + 1) / h)
-// clamped to the grid (truncation is the floor once the quotient is clamped to >= 0).
-inline int slopeEntry (double x) noexcept
-{
-    const double cell = std::clamp ((x + 1.0) / gridSpacing, 0.0, static_cast<double> (tableSize - 1));
-    return static_cast<int> (cell);
-}
-
-// The sort's buckets: each cell cut in four by x, floor((x + 1) / h · 4) clamped likewise.
-// Multiplying by four is exact, so a bucket divided by four is the slope entry.
-constexpr int bucketsPerCell = 4;
+// The entry at or below x whose slope weighs a sample in the refinement is
+// floor((x + 1) / h) clamped to the grid (truncation is the floor once the quotient is
+// clamped to >= 0). The sort's buckets cut each cell in sixteen by x (so that few of them
+// hold more than one sample): the quotient times sixteen, which is exact, so a bucket
+// divided by sixteen is the slope entry.
+constexpr int bucketsPerCell = 16;
 constexpr int bucketsPerBlock = bucketsPerCell * blockCells;
 
 inline int sortBucketOf (double x) noexcept
@@ -472,25 +467,43 @@ inline int sortBucketOf (double x) noexcept
     return static_cast<int> (cell * bucketsPerCell);
 }
 
+// sortBucketOf (raw / scale) without the divisions wherever a multiplication cannot land on
+// the other side of a whole number: its rounding moves the quotient by less than 1e-10, so
+// away from a whole number by more than 1e-6 both have the same floor.
+inline int sortBucketOfRaw (double raw, double scale, double inverseScale) noexcept
+{
+    constexpr double bucketsPerUnit = 0.5 * static_cast<double> (tableSize - 1) * bucketsPerCell;
+    constexpr double lastBucket = static_cast<double> ((tableSize - 1) * bucketsPerCell);
+    const double approx = (raw * inverseScale + 1.0) * bucketsPerUnit;
+    if (approx >= 0.0 && approx < lastBucket)
+    {
+        const int whole = static_cast<int> (approx); // the floor, as approx >= 0
+        const double fraction = approx - static_cast<double> (whole);
+        if (fraction > 1e-6 && fraction < 1.0 - 1e-6)
+            return whole;
+    }
+    return sortBucketOf (raw / scale);
+}
+
 struct SamplePair
 {
     double x, y;
 };
 
-// out[i] = in[i] / divisor (a copy for a divisor of 1, where the division changes nothing).
-struct DivideInto
+// xOut[i] = in[i].x / xScale and yOut[i] = in[i].y / yScale.
+struct NormalisePairs
 {
-TARNWELL_KERNEL run (const double* __restrict in, double divisor, double* __restrict out, std::size_t count) noexcept
+TARNWELL_KERNEL run (const SamplePair* __restrict in, double xScale, double yScale, double* __restrict xOut, double* __restrict yOut,
+                     std::size_t count) noexcept
 {
-    if (divisor == 1.0)
-    {
-        std::copy (in, in + count, out);
-        return;
-    }
     for (std::size_t i = 0; i < count; ++i)
-        out[i] = in[i] / divisor;
+    {
+        xOut[i] = in[i].x / xScale;
+        yOut[i] = in[i].y / yScale;
+    }
 }
 };
+
 
 // Puts samples in ascending x, keeping each y with its x, by moving each one down past the
 // larger ones before it: fast where few are out of place.
@@ -548,6 +561,7 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     const std::size_t n = std::min (x.size(), y.size());
     const double* xIn = x.data();
     const double* yIn = y.data();
+    const double toX = 1.0 / xScale;
 
     // Every pair's block in input order (none for a non-finite pair), kept in the entry
     // array until the sorted entries replace it.
@@ -555,21 +569,12 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     s.entry.resize (n);
     uint16_t* blockOf = s.entry.data();
     std::vector<int32_t> blockStart (static_cast<std::size_t> (blockCount) + 2, 0);
-    // The samples are divided a chunk at a time (so that the divisions vectorise), once for
-    // the blocks and once on the way out.
-    constexpr std::size_t chunk = 256;
-    double xChunk[chunk], yChunk[chunk];
-    for (std::size_t c0 = 0; c0 < n; c0 += chunk)
+    for (std::size_t i = 0; i < n; ++i)
     {
-        const std::size_t c1 = std::min (n, c0 + chunk);
-        runKernel<DivideInto> (xIn + c0, xScale, xChunk, c1 - c0);
-        for (std::size_t i = c0; i < c1; ++i)
-        {
-            // v - v is 0 exactly for finite v.
-            const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
-            blockOf[i] = finite ? static_cast<uint16_t> (slopeEntry (xChunk[i - c0]) / blockCells) : noBlock;
-            ++blockStart[static_cast<std::size_t> (blockOf[i]) + 1];
-        }
+        // v - v is 0 exactly for finite v.
+        const bool finite = xIn[i] - xIn[i] == 0.0 && yIn[i] - yIn[i] == 0.0;
+        blockOf[i] = finite ? static_cast<uint16_t> (sortBucketOfRaw (xIn[i], xScale, toX) / bucketsPerBlock) : noBlock;
+        ++blockStart[static_cast<std::size_t> (blockOf[i]) + 1];
     }
     for (int blk = 0; blk < blockCount; ++blk)
         blockStart[static_cast<std::size_t> (blk) + 1] += blockStart[static_cast<std::size_t> (blk)];
@@ -582,18 +587,11 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     thread_local std::vector<SamplePair> byBlock;
     byBlock.resize (count);
     std::vector<int32_t> next (blockStart.begin(), blockStart.end() - 1);
-    for (std::size_t c0 = 0; c0 < n; c0 += chunk)
-    {
-        const std::size_t c1 = std::min (n, c0 + chunk);
-        runKernel<DivideInto> (xIn + c0, xScale, xChunk, c1 - c0);
-        runKernel<DivideInto> (yIn + c0, yScale, yChunk, c1 - c0);
-        for (std::size_t i = c0; i < c1; ++i)
-            if (blockOf[i] != noBlock)
-                byBlock[static_cast<std::size_t> (next[blockOf[i]]++)] = { xChunk[i - c0], yChunk[i - c0] };
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (blockOf[i] != noBlock)
+            byBlock[static_cast<std::size_t> (next[blockOf[i]]++)] = { xIn[i], yIn[i] };
 
-    // Within a block by bucket, then each bucket (one or two samples on average) in order
-    // by x.
+    // Within a block normalised (the divisions vectorise), by bucket, then in order by x.
     s.x.resize (count);
     s.y.resize (count);
     s.entry.resize (count);
@@ -601,17 +599,24 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     double* yOut = s.y.data();
     uint16_t* entryOut = s.entry.data();
     std::vector<uint16_t> bucket;
+    std::vector<double> blockX, blockY;
     int32_t bucketEnd[bucketsPerBlock + 1];
     for (int blk = 0; blk < blockCount; ++blk)
     {
         const auto from = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk)]);
         const auto to = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk) + 1]);
+        const std::size_t size = to - from;
+        if (size == 0)
+            continue;
         const SamplePair* pairs = byBlock.data() + from;
-        bucket.resize (to - from);
+        blockX.resize (size);
+        blockY.resize (size);
+        runKernel<NormalisePairs> (pairs, xScale, yScale, blockX.data(), blockY.data(), size);
+        bucket.resize (size);
         std::fill (bucketEnd, bucketEnd + bucketsPerBlock + 1, 0);
-        for (std::size_t i = 0; i < to - from; ++i)
+        for (std::size_t i = 0; i < size; ++i)
         {
-            bucket[i] = static_cast<uint16_t> (sortBucketOf (pairs[i].x) - blk * bucketsPerBlock);
+            bucket[i] = static_cast<uint16_t> (sortBucketOfRaw (blockX[i], 1.0, 1.0) - blk * bucketsPerBlock);
             ++bucketEnd[bucket[i] + 1];
         }
         for (int j = 0; j < bucketsPerBlock; ++j)
@@ -620,8 +625,8 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
         for (std::size_t i = 0; i < to - from; ++i)
         {
             const auto at = from + static_cast<std::size_t> (bucketEnd[bucket[i]]++);
-            xOut[at] = pairs[i].x;
-            yOut[at] = pairs[i].y;
+            xOut[at] = blockX[i];
+            yOut[at] = blockY[i];
             entryOut[at] = static_cast<uint16_t> (firstEntry + bucket[i] / bucketsPerCell);
         }
         // bucketEnd[j] now ends bucket j (it started where bucket j - 1 ends). Buckets too full
