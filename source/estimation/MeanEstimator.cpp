@@ -41,7 +41,7 @@ struct CompensatedSum
 constexpr double nearGridPoint = 1e-9;
 
 // First grid entry with x_k >= v (tableSize when none).
-int firstEntryAtOrAbove (double v)
+[[gnu::always_inline]] inline int firstEntryAtOrAbove (double v)
 {
     if (! (v > -1.0))
         return 0;
@@ -62,7 +62,7 @@ int firstEntryAtOrAbove (double v)
 }
 
 // Last grid entry with x_k <= v (-1 when none).
-int lastEntryAtOrBelow (double v)
+[[gnu::always_inline]] inline int lastEntryAtOrBelow (double v)
 {
     if (v < -1.0)
         return -1;
