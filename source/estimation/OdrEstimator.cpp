@@ -1,6 +1,7 @@
 #include "estimation/OdrEstimator.h"
 
 #include "estimation/EstimationGrid.h"
+#include "estimation/ReusedMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -583,8 +584,8 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     // Scattering straight to the buckets would store to random places all over the output.
     // By block first, as pairs (one running stream per block), then within each block (which
     // fits the first-level cache), every store lands near the previous one of its stream.
-    // The pairs' memory stays with the thread, like the estimate's other working memory.
-    thread_local std::vector<SamplePair> byBlock;
+    const Reused<std::vector<SamplePair>> pairsByBlock;
+    std::vector<SamplePair>& byBlock = *pairsByBlock;
     byBlock.resize (count);
     std::vector<int32_t> next (blockStart.begin(), blockStart.end() - 1);
     for (std::size_t i = 0; i < n; ++i)
@@ -1521,9 +1522,7 @@ std::vector<double> refineSorted (const SortedSamples& samples, double bandwidth
     return result;
 }
 
-// Working memory kept by each thread from one estimate to the next (about 9 MB for 131072
-// pairs): a refit then finds its pages mapped instead of faulting them in afresh, which
-// costs about as much as a third of the estimate.
+// The estimate's working memory (about 9 MB for 131072 pairs, and 2 MB more in the sort).
 struct Workspace
 {
     SortedSamples samples;
@@ -1534,10 +1533,10 @@ struct Workspace
 TransferFunctionEstimate estimateOdrScaled (const std::vector<double>& x, const std::vector<double>& y, double xScale, double yScale,
                                             int smoothing)
 {
-    thread_local Workspace workspace;
-    sortSamplesInto (x, y, xScale, yScale, workspace.samples);
-    const SortedSamples& samples = workspace.samples;
-    const auto fit = refineSorted (samples, 0.05, 0.0001, workspace.engine);
+    const Reused<Workspace> workspace;
+    sortSamplesInto (x, y, xScale, yScale, workspace->samples);
+    const SortedSamples& samples = workspace->samples;
+    const auto fit = refineSorted (samples, 0.05, 0.0001, workspace->engine);
     // The bin means do not depend on the order of the pairs (beyond rounding).
     if (std::all_of (fit.begin(), fit.end(), [] (double v) { return std::isnan (v); }))
         return estimateBinMean (samples.x, samples.y, smoothing);

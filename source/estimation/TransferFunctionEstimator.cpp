@@ -3,6 +3,7 @@
 #include "estimation/BinSmoothing.h"
 #include "estimation/MeanEstimator.h"
 #include "estimation/OdrEstimator.h"
+#include "estimation/ReusedMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,9 +137,14 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     // Mean reads the normalised pairs in capture order: one copy, divided on the way, which
     // the report reads too. ODR normalises the pairs while it sorts them, and the report
     // divides the capture as it reads it; only a capture with non-finite pairs is copied
-    // for it (without them). The copies' memory stays with the thread for the next estimate
-    // (its pages then need not be faulted in again).
-    thread_local std::vector<double> xn, yn;
+    // for it (without them). The copies' memory is kept for the next estimate.
+    struct Normalised
+    {
+        std::vector<double> x, y;
+    };
+    const estimation::Reused<Normalised> normalised;
+    std::vector<double>& xn = normalised->x;
+    std::vector<double>& yn = normalised->y;
     auto normalisedCopies = [&] {
         if (allFinite)
         {
