@@ -602,26 +602,37 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
     std::vector<uint16_t> bucket;
     std::vector<double> blockX, blockY;
     int32_t bucketEnd[bucketsPerBlock + 1];
+    // Each cell starts, near enough, where its first bucket does (the exact start is settled
+    // below, where a sample on a grid point may belong to the cell below its slope entry's).
+    s.cellStart.resize (static_cast<std::size_t> (tableSize) + 1);
+    int32_t* cellStart = s.cellStart.data();
     for (int blk = 0; blk < blockCount; ++blk)
     {
         const auto from = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk)]);
         const auto to = static_cast<std::size_t> (blockStart[static_cast<std::size_t> (blk) + 1]);
         const std::size_t size = to - from;
         if (size == 0)
+        {
+            std::fill (cellStart + blk * blockCells, cellStart + (blk + 1) * blockCells, static_cast<int32_t> (from));
             continue;
+        }
         const SamplePair* pairs = byBlock.data() + from;
         blockX.resize (size);
         blockY.resize (size);
         runKernel<NormalisePairs> (pairs, xScale, yScale, blockX.data(), blockY.data(), size);
         bucket.resize (size);
         std::fill (bucketEnd, bucketEnd + bucketsPerBlock + 1, 0);
+        constexpr int32_t fewSamples = 32;
+        bool crowded = false;
         for (std::size_t i = 0; i < size; ++i)
         {
             bucket[i] = static_cast<uint16_t> (sortBucketOfRaw (blockX[i], 1.0, 1.0) - blk * bucketsPerBlock);
-            ++bucketEnd[bucket[i] + 1];
+            crowded |= ++bucketEnd[bucket[i] + 1] > fewSamples;
         }
         for (int j = 0; j < bucketsPerBlock; ++j)
             bucketEnd[j + 1] += bucketEnd[j];
+        for (int r = 0; r < blockCells; ++r)
+            cellStart[blk * blockCells + r] = static_cast<int32_t> (from) + bucketEnd[r * bucketsPerCell];
         const auto firstEntry = static_cast<uint16_t> (blk * blockCells);
         for (std::size_t i = 0; i < to - from; ++i)
         {
@@ -634,8 +645,7 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
         // for an insertion sort are sorted on their own, then one insertion sort runs over the
         // block: no sample moves past the start of its bucket, as every sample of an earlier
         // bucket has a smaller x.
-        constexpr int32_t fewSamples = 32;
-        for (int j = 0; j < bucketsPerBlock; ++j)
+        for (int j = 0; crowded && j < bucketsPerBlock; ++j)
         {
             const int32_t first = j == 0 ? 0 : bucketEnd[j - 1];
             if (bucketEnd[j] - first > fewSamples)
@@ -644,18 +654,28 @@ void sortSamplesInto (const std::vector<double>& x, const std::vector<double>& y
         insertionSort (xOut + from, yOut + from, to - from);
     }
 
-    s.cellStart.resize (static_cast<std::size_t> (tableSize) + 1);
-    std::size_t i = 0;
-    for (int j = 0; j < tableSize; ++j)
+    // The first sample with x >= x_j for every j (and the first above +1), moved from where its
+    // bucket starts; the samples are sorted, so a step or none settles it.
+    const double* xs = s.x.data();
+    const auto n32 = static_cast<int32_t> (count);
+    cellStart[tableSize] = n32;
+    for (int j = 0; j <= tableSize; ++j)
     {
-        const double xj = gridX (j);
-        while (i < s.x.size() && s.x[i] < xj)
-            ++i;
-        s.cellStart[static_cast<std::size_t> (j)] = static_cast<int32_t> (i);
+        int32_t& start = cellStart[j];
+        if (j < tableSize)
+        {
+            const double xj = gridX (j);
+            while (start > 0 && xs[start - 1] >= xj)
+                --start;
+            while (start < n32 && xs[start] < xj)
+                ++start;
+        }
+        else
+        {
+            while (start > 0 && xs[start - 1] > 1.0)
+                --start;
+        }
     }
-    while (i < s.x.size() && s.x[i] <= 1.0)
-        ++i;
-    s.cellStart[static_cast<std::size_t> (tableSize)] = static_cast<int32_t> (i);
 }
 
 namespace
