@@ -1,9 +1,9 @@
-// Estimation speed of this tree against another revision's, in one run: the other revision's
-// estimator is linked in under renamed symbols (see compare.sh), so both run on the same
-// machine under the same load, interleaved. Arguments: revision (0 the other, 1 this tree),
-// signal (0 a 997 Hz sine, 1 a triangle, 2 white noise), algorithm (0 Mean, 7 ODR), pairs,
-// device (0 tanh(2x), 1 a steep clip, clamp(4x), which runs all five refinement passes) and
-// the measurement report (0 off, 1 on).
+// Estimation speed of this tree against another revision's, in one run: the other
+// revision's estimator is linked in under renamed symbols (see compare-estimation.sh), so
+// both run on the same machine under the same load, interleaved. Arguments: revision (0 the
+// other, 1 this tree), signal (0 a 997 Hz sine, 1 a triangle, 2 white noise), algorithm (0
+// Mean, 7 ODR), pairs, device (0 tanh(2x), 1 a steep clip, clamp(4x), which runs all five
+// refinement passes) and the measurement report (0 off, 1 on).
 
 #include "estimation/TransferFunctionEstimator.h"
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The other revision's estimateTransferFunction, renamed by compare.sh.
+// The other revision's estimateTransferFunction, renamed by compare-estimation.sh.
 TransferFunctionEstimate otherEstimate (const std::vector<double>&, const std::vector<double>&, int, EstimationAlgorithm,
                                         const MeasurementContext&)
     __asm__ ("other__Z24estimateTransferFunctionRKSt6vectorIdSaIdEES3_i19EstimationAlgorithmRK18MeasurementContext");

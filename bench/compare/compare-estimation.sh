@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Estimation speed of this tree against another revision (default main) in one benchmark run:
-#   tools/estimation-compare/compare.sh [REVISION] [benchmark options...]
-# e.g. tools/estimation-compare/compare.sh main --benchmark_repetitions=5 \
+#   bench/compare/compare-estimation.sh [REVISION] [benchmark options...]
+# e.g. bench/compare/compare-estimation.sh main --benchmark_repetitions=5 \
 #        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 # The other revision's source/estimation is compiled apart, its symbols get the prefix
 # "other_" (objcopy), and both estimators are linked into one program (build-compare/).
@@ -26,7 +26,7 @@ objcopy --redefine-syms="$out/rename.txt" "$out/other-all.o" "$out/other.o"
 for f in "$root"/source/estimation/*.cpp; do
     g++ "${flags[@]}" -I"$root/source" -c "$f" -o "$out/this/$(basename "$f" .cpp).o"
 done
-g++ "${flags[@]}" -I"$root/source" "$root/tools/estimation-compare/compare_estimation.cpp" "$out"/this/*.o "$out/other.o" \
+g++ "${flags[@]}" -I"$root/source" "$root/bench/compare/compare_estimation.cpp" "$out"/this/*.o "$out/other.o" \
     -lbenchmark -lpthread -o "$out/compare_estimation"
 echo "$revision: $(git -C "$root" rev-parse --short "$revision")" > "$out/revision.txt"
 "$out/compare_estimation" "$@"
