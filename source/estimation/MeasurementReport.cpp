@@ -183,8 +183,7 @@ Residuals residualsAgainst (const Pairs& pairs, const Curve& curve)
 Residuals residualsAgainstTable (const Pairs& pairs, const std::vector<double>& table)
 {
     const double* t = table.data();
-    return residualsAgainst (pairs, [t] (double p, int cell)
-    {
+    return residualsAgainst (pairs, [t] (double p, int cell) {
         const int k = std::min (cell, estimation::tableSize - 2);
         return t[k] + (p - k) * (t[k + 1] - t[k]);
     });
@@ -219,8 +218,7 @@ Residuals coarseResiduals (const std::vector<double>& x, const std::vector<doubl
         return {};
 
     const auto last = static_cast<int> (nodeX.size()) - 1;
-    return residualsAgainst (pairsOf (x, y), [&] (double p, int cell)
-    {
+    return residualsAgainst (pairsOf (x, y), [&] (double p, int cell) {
         const double v = p * estimation::gridSpacing - 1.0;
         int j = std::max (nodeBelow[static_cast<std::size_t> (cell / cellsPerBin)], 0);
         if (j > 0 && v < nodeX[static_cast<std::size_t> (j)])

@@ -240,43 +240,43 @@ struct SumArrays
 template <bool perEntryCoefficients, bool perEntryMoments>
 struct AddPieces
 {
-TARNWELL_KERNEL run (int count,
-                     const double* __restrict coef,
-                     std::ptrdiff_t coefStride,
-                     const double* __restrict delta,
-                     const double* __restrict mom,
-                     std::ptrdiff_t momStride,
-                     double* __restrict sw,
-                     double* __restrict swt,
-                     double* __restrict swtt,
-                     double* __restrict swy,
-                     double* __restrict swty) noexcept
-{
-    for (int i = 0; i < count; ++i)
+    TARNWELL_KERNEL run (int count,
+                         const double* __restrict coef,
+                         std::ptrdiff_t coefStride,
+                         const double* __restrict delta,
+                         const double* __restrict mom,
+                         std::ptrdiff_t momStride,
+                         double* __restrict sw,
+                         double* __restrict swt,
+                         double* __restrict swtt,
+                         double* __restrict swy,
+                         double* __restrict swty) noexcept
     {
-        const std::ptrdiff_t ci = perEntryCoefficients ? i : 0;
-        const std::ptrdiff_t mi = perEntryMoments ? i : 0;
-        double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
-        // Unrolled so that the loop over entries is what gets vectorised.
-#pragma GCC unroll 10
-        for (int q = 0; q < weightTerms; ++q)
+        for (int i = 0; i < count; ++i)
         {
-            const double c = coef[q * coefStride + ci];
-            d0 += c * mom[q * momStride + mi];
-            d1 += c * mom[(q + 1) * momStride + mi];
-            d2 += c * mom[(q + 2) * momStride + mi];
-            e0 += c * mom[(momentsX + q) * momStride + mi];
-            e1 += c * mom[(momentsX + q + 1) * momStride + mi];
+            const std::ptrdiff_t ci = perEntryCoefficients ? i : 0;
+            const std::ptrdiff_t mi = perEntryMoments ? i : 0;
+            double d0 = 0.0, d1 = 0.0, d2 = 0.0, e0 = 0.0, e1 = 0.0;
+            // Unrolled so that the loop over entries is what gets vectorised.
+#pragma GCC unroll 10
+            for (int q = 0; q < weightTerms; ++q)
+            {
+                const double c = coef[q * coefStride + ci];
+                d0 += c * mom[q * momStride + mi];
+                d1 += c * mom[(q + 1) * momStride + mi];
+                d2 += c * mom[(q + 2) * momStride + mi];
+                e0 += c * mom[(momentsX + q) * momStride + mi];
+                e1 += c * mom[(momentsX + q + 1) * momStride + mi];
+            }
+            // Σ W·t = δ·Σ W + Σ W·e and Σ W·t² = δ²·Σ W + 2δ·Σ W·e + Σ W·e².
+            const double d = delta[ci];
+            sw[i] += d0;
+            swt[i] += d * d0 + d1;
+            swtt[i] += d * (d * d0 + 2.0 * d1) + d2;
+            swy[i] += e0;
+            swty[i] += d * e0 + e1;
         }
-        // Σ W·t = δ·Σ W + Σ W·e and Σ W·t² = δ²·Σ W + 2δ·Σ W·e + Σ W·e².
-        const double d = delta[ci];
-        sw[i] += d0;
-        swt[i] += d * d0 + d1;
-        swtt[i] += d * (d * d0 + 2.0 * d1) + d2;
-        swy[i] += e0;
-        swty[i] += d * e0 + e1;
     }
-}
 };
 
 // One cell's piece with one coefficient column: its five contributions, unscaled.
@@ -306,23 +306,23 @@ struct CellPiece
 // out the first of its five sums at the block's first cell (the sums tableSize apart).
 struct EdgeCellsOfBlock
 {
-TARNWELL_KERNEL run (const double* __restrict coef, double delta, const double* __restrict atCell, double* __restrict out) noexcept
-{
-    double* sw = out;
-    double* swt = out + tableSize;
-    double* swtt = out + 2 * tableSize;
-    double* swy = out + 3 * tableSize;
-    double* swty = out + 4 * tableSize;
-    for (int r = 0; r < blockCells; ++r)
+    TARNWELL_KERNEL run (const double* __restrict coef, double delta, const double* __restrict atCell, double* __restrict out) noexcept
     {
-        const CellPiece p = cellPiece (coef, atCell + r, blockCells);
-        sw[r] = p.d0;
-        swt[r] = delta * p.d0 + p.d1;
-        swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
-        swy[r] = p.e0;
-        swty[r] = delta * p.e0 + p.e1;
+        double* sw = out;
+        double* swt = out + tableSize;
+        double* swtt = out + 2 * tableSize;
+        double* swy = out + 3 * tableSize;
+        double* swty = out + 4 * tableSize;
+        for (int r = 0; r < blockCells; ++r)
+        {
+            const CellPiece p = cellPiece (coef, atCell + r, blockCells);
+            sw[r] = p.d0;
+            swt[r] = delta * p.d0 + p.d1;
+            swtt[r] = delta * (delta * p.d0 + 2.0 * p.d1) + p.d2;
+            swy[r] = p.e0;
+            swty[r] = delta * p.e0 + p.e1;
+        }
     }
-}
 };
 
 // Where a window's sums go, entry by entry.
@@ -339,118 +339,118 @@ struct SumPointers
 // slope entry. Four samples at a time.
 struct CutCells
 {
-TARNWELL_KERNEL run (const double* __restrict xs,
-                     const double* __restrict ys,
-                     const uint16_t* __restrict entries,
-                     const double* __restrict entryFactors,
-                     const int32_t* __restrict cs,
-                     int reach,
-                     double invB,
-                     SumPointers out) noexcept
-{
-    using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
-    using Mask = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < tableSize; ++k)
+    TARNWELL_KERNEL run (const double* __restrict xs,
+                         const double* __restrict ys,
+                         const uint16_t* __restrict entries,
+                         const double* __restrict entryFactors,
+                         const int32_t* __restrict cs,
+                         int reach,
+                         double invB,
+                         SumPointers out) noexcept
     {
-        const double xk = gridX (k);
-        const int32_t coreStart = cs[std::max (k - reach, 0)];
-        const int32_t coreEnd = cs[std::min (k + reach, tableSize)];
-        int32_t count = coreEnd - coreStart;
-        double minX = count > 0 ? xs[coreStart] : infinity;
-        double maxX = count > 0 ? xs[coreEnd - 1] : -infinity;
+        using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
+        using Mask = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < tableSize; ++k)
+        {
+            const double xk = gridX (k);
+            const int32_t coreStart = cs[std::max (k - reach, 0)];
+            const int32_t coreEnd = cs[std::min (k + reach, tableSize)];
+            int32_t count = coreEnd - coreStart;
+            double minX = count > 0 ? xs[coreStart] : infinity;
+            double maxX = count > 0 ? xs[coreEnd - 1] : -infinity;
 
-        Lanes sw {}, swt {}, swtt {}, swy {}, swty {};
-        Lanes low = Lanes {} + infinity, high = Lanes {} - infinity;
-        Mask counted {};
-        double sw1 = 0.0, swt1 = 0.0, swtt1 = 0.0, swy1 = 0.0, swty1 = 0.0;
-        auto cell = [&] (int32_t from, int32_t to) {
-            int32_t i = from;
-            for (; i + 4 <= to; i += 4)
-            {
-                Lanes x, y;
-                std::memcpy (&x, xs + i, sizeof (x));
-                std::memcpy (&y, ys + i, sizeof (y));
-                const Lanes factor { entryFactors[entries[i]], entryFactors[entries[i + 1]], entryFactors[entries[i + 2]],
-                                     entryFactors[entries[i + 3]] };
-                const Lanes t = (x - xk) * invB;
-                const Lanes u = t < 0.0 ? -t : t;
-                const Lanes v = 1.0 - u * u * u;
-                const Lanes weight = v * v * v * factor;
-                const Mask in = (u < 1.0) & (weight > weightFloor);
-                const Lanes w = in ? weight : Lanes {};
-                const Lanes wt = w * t, wy = w * y;
-                sw += w;
-                swt += wt;
-                swtt += wt * t;
-                swy += wy;
-                swty += wy * t;
-                counted -= in;
-                low = in && x < low ? x : low;
-                high = in && x > high ? x : high;
-            }
-            for (; i < to; ++i)
-            {
-                const double t = (xs[i] - xk) * invB;
-                const double u = std::abs (t);
-                const double weight = tricube (u) * entryFactors[entries[i]];
-                if (! (u < 1.0) || ! (weight > weightFloor))
-                    continue;
-                sw1 += weight;
-                swt1 += weight * t;
-                swtt1 += weight * t * t;
-                swy1 += weight * ys[i];
-                swty1 += weight * ys[i] * t;
-                ++count;
-                minX = std::min (minX, xs[i]);
-                maxX = std::max (maxX, xs[i]);
-            }
-        };
-        if (k - reach - 1 >= 0)
-            cell (cs[k - reach - 1], cs[k - reach]);
-        if (k + reach < tableSize)
-            cell (cs[k + reach], cs[k + reach + 1]);
+            Lanes sw {}, swt {}, swtt {}, swy {}, swty {};
+            Lanes low = Lanes {} + infinity, high = Lanes {} - infinity;
+            Mask counted {};
+            double sw1 = 0.0, swt1 = 0.0, swtt1 = 0.0, swy1 = 0.0, swty1 = 0.0;
+            auto cell = [&] (int32_t from, int32_t to) {
+                int32_t i = from;
+                for (; i + 4 <= to; i += 4)
+                {
+                    Lanes x, y;
+                    std::memcpy (&x, xs + i, sizeof (x));
+                    std::memcpy (&y, ys + i, sizeof (y));
+                    const Lanes factor { entryFactors[entries[i]], entryFactors[entries[i + 1]], entryFactors[entries[i + 2]],
+                                         entryFactors[entries[i + 3]] };
+                    const Lanes t = (x - xk) * invB;
+                    const Lanes u = t < 0.0 ? -t : t;
+                    const Lanes v = 1.0 - u * u * u;
+                    const Lanes weight = v * v * v * factor;
+                    const Mask in = (u < 1.0) & (weight > weightFloor);
+                    const Lanes w = in ? weight : Lanes {};
+                    const Lanes wt = w * t, wy = w * y;
+                    sw += w;
+                    swt += wt;
+                    swtt += wt * t;
+                    swy += wy;
+                    swty += wy * t;
+                    counted -= in;
+                    low = in && x < low ? x : low;
+                    high = in && x > high ? x : high;
+                }
+                for (; i < to; ++i)
+                {
+                    const double t = (xs[i] - xk) * invB;
+                    const double u = std::abs (t);
+                    const double weight = tricube (u) * entryFactors[entries[i]];
+                    if (! (u < 1.0) || ! (weight > weightFloor))
+                        continue;
+                    sw1 += weight;
+                    swt1 += weight * t;
+                    swtt1 += weight * t * t;
+                    swy1 += weight * ys[i];
+                    swty1 += weight * ys[i] * t;
+                    ++count;
+                    minX = std::min (minX, xs[i]);
+                    maxX = std::max (maxX, xs[i]);
+                }
+            };
+            if (k - reach - 1 >= 0)
+                cell (cs[k - reach - 1], cs[k - reach]);
+            if (k + reach < tableSize)
+                cell (cs[k + reach], cs[k + reach + 1]);
 
-        auto total = [] (const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); };
-        out.sw[k] += total (sw) + sw1;
-        out.swt[k] += total (swt) + swt1;
-        out.swtt[k] += total (swtt) + swtt1;
-        out.swy[k] += total (swy) + swy1;
-        out.swty[k] += total (swty) + swty1;
-        count += static_cast<int32_t> (counted[0] + counted[1] + counted[2] + counted[3]);
-        minX = std::min (minX, std::min (std::min (low[0], low[1]), std::min (low[2], low[3])));
-        maxX = std::max (maxX, std::max (std::max (high[0], high[1]), std::max (high[2], high[3])));
-        out.count[k] = count;
-        out.minX[k] = count > 0 ? minX : 0.0;
-        out.maxX[k] = count > 0 ? maxX : 0.0;
+            auto total = [] (const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); };
+            out.sw[k] += total (sw) + sw1;
+            out.swt[k] += total (swt) + swt1;
+            out.swtt[k] += total (swtt) + swtt1;
+            out.swy[k] += total (swy) + swy1;
+            out.swty[k] += total (swty) + swty1;
+            count += static_cast<int32_t> (counted[0] + counted[1] + counted[2] + counted[3]);
+            minX = std::min (minX, std::min (std::min (low[0], low[1]), std::min (low[2], low[3])));
+            maxX = std::max (maxX, std::max (std::max (high[0], high[1]), std::max (high[2], high[3])));
+            out.count[k] = count;
+            out.minX[k] = count > 0 ? minX : 0.0;
+            out.maxX[k] = count > 0 ? maxX : 0.0;
+        }
     }
-}
 };
 
 // s_m[i] += a[i]·c_m[i] for the five sums.
 struct AddScaled
 {
-TARNWELL_KERNEL run (int count,
-                     const double* __restrict a,
-                     const double* __restrict c0,
-                     const double* __restrict c1,
-                     const double* __restrict c2,
-                     const double* __restrict c3,
-                     const double* __restrict c4,
-                     double* __restrict s0,
-                     double* __restrict s1,
-                     double* __restrict s2,
-                     double* __restrict s3,
-                     double* __restrict s4) noexcept
-{
-    for (int i = 0; i < count; ++i)
+    TARNWELL_KERNEL run (int count,
+                         const double* __restrict a,
+                         const double* __restrict c0,
+                         const double* __restrict c1,
+                         const double* __restrict c2,
+                         const double* __restrict c3,
+                         const double* __restrict c4,
+                         double* __restrict s0,
+                         double* __restrict s1,
+                         double* __restrict s2,
+                         double* __restrict s3,
+                         double* __restrict s4) noexcept
     {
-        s0[i] += a[i] * c0[i];
-        s1[i] += a[i] * c1[i];
-        s2[i] += a[i] * c2[i];
-        s3[i] += a[i] * c3[i];
-        s4[i] += a[i] * c4[i];
-    }
+        for (int i = 0; i < count; ++i)
+        {
+            s0[i] += a[i] * c0[i];
+            s1[i] += a[i] * c1[i];
+            s2[i] += a[i] * c2[i];
+            s3[i] += a[i] * c3[i];
+            s4[i] += a[i] * c4[i];
+        }
 }
 };
 
@@ -494,17 +494,16 @@ struct SamplePair
 // xOut[i] = in[i].x / xScale and yOut[i] = in[i].y / yScale.
 struct NormalisePairs
 {
-TARNWELL_KERNEL run (const SamplePair* __restrict in, double xScale, double yScale, double* __restrict xOut, double* __restrict yOut,
-                     std::size_t count) noexcept
-{
-    for (std::size_t i = 0; i < count; ++i)
+    TARNWELL_KERNEL run (const SamplePair* __restrict in, double xScale, double yScale, double* __restrict xOut, double* __restrict yOut,
+                         std::size_t count) noexcept
     {
-        xOut[i] = in[i].x / xScale;
-        yOut[i] = in[i].y / yScale;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            xOut[i] = in[i].x / xScale;
+            yOut[i] = in[i].y / yScale;
+        }
     }
-}
 };
-
 
 // Puts samples in ascending x, keeping each y with its x, by moving each one down past the
 // larger ones before it: fast where few are out of place.
@@ -718,29 +717,29 @@ void shiftMoments (const AnchoredMoments& m, double shift, double* out, std::ptr
 template <int half>
 struct ShiftColumns
 {
-TARNWELL_KERNEL run (const double (*__restrict local)[blockCells], const double* __restrict shift, double (*__restrict out)[blockCells])
-{
-    const double (*__restrict in)[blockCells] = local + half * momentsX;
-    double (*__restrict to)[blockCells] = out + half * momentsX;
-    for (int r = 0; r < blockCells; ++r)
+    TARNWELL_KERNEL run (const double (*__restrict local)[blockCells], const double* __restrict shift, double (*__restrict out)[blockCells])
     {
-        double power[momentOrder];
-        power[0] = 1.0;
-#pragma GCC unroll 12
-        for (int q = 1; q < momentOrder; ++q)
-            power[q] = power[q - 1] * shift[r];
-#pragma GCC unroll 12
-        for (int q = 0; q < momentOrder; ++q)
+        const double (*__restrict in)[blockCells] = local + half * momentsX;
+        double (*__restrict to)[blockCells] = out + half * momentsX;
+        for (int r = 0; r < blockCells; ++r)
         {
-            double sum = 0.0;
+            double power[momentOrder];
+            power[0] = 1.0;
 #pragma GCC unroll 12
-            for (int rr = 0; rr < momentOrder; ++rr)
-                if (rr <= q)
-                    sum += binomial[q][rr] * power[q - rr] * in[rr][r];
-            to[q][r] = sum;
+            for (int q = 1; q < momentOrder; ++q)
+                power[q] = power[q - 1] * shift[r];
+#pragma GCC unroll 12
+            for (int q = 0; q < momentOrder; ++q)
+            {
+                double sum = 0.0;
+#pragma GCC unroll 12
+                for (int rr = 0; rr < momentOrder; ++rr)
+                    if (rr <= q)
+                        sum += binomial[q][rr] * power[q - rr] * in[rr][r];
+                to[q][r] = sum;
+            }
         }
     }
-}
 };
 
 // Computes the window sums of one sorted sample set, pass after pass, reusing its buffers.
@@ -891,8 +890,9 @@ WindowSumEngine::WindowSumEngine (const SortedSamples& s, double bandwidth, Engi
             if (seen)
                 continue;
             OddGroup group { j, entry, {}, {} };
-            cellMomentsAt (j, [] (int32_t) { return 1.0; }, [entries, entry] (int32_t k) { return entries[k] == entry; },
-                           group.centred, 1, group.atCell, 1);
+            cellMomentsAt (
+                j, [] (int32_t) { return 1.0; }, [entries, entry] (int32_t k) { return entries[k] == entry; },
+                group.centred, 1, group.atCell, 1);
             oddGroups.push_back (group);
         }
     }
@@ -987,7 +987,8 @@ void WindowSumEngine::blockMomentsAt (int blk, FactorOf&& factorOf, Accept&& acc
     {
         const int cell = first + r;
         AnchoredMoments m;
-        const bool any = anchoredMoments (cell, factorOf, [&accept, cell] (int32_t i) { return accept (i, cell); }, m);
+        const bool any = anchoredMoments (
+            cell, factorOf, [&accept, cell] (int32_t i) { return accept (i, cell); }, m);
         for (int q = 0; q < momentCount; ++q)
             local[q][r] = m.local[q];
         anchor[r] = any ? m.anchor : gridX (cell);
@@ -1243,12 +1244,12 @@ void WindowSumEngine::addBlockPieces (int blk, int blocks)
         const auto at = static_cast<std::size_t> (lo);
         if (perEntry)
             runKernel<AddPieces<true, true>> (hi - lo, coef, side.columns, delta, slots.data() + slot0 + (lo - k0), slotsPerBlock,
-                                   sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
-                                   sums.swty.data() + at);
+                                              sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
+                                              sums.swty.data() + at);
         else
             runKernel<AddPieces<true, false>> (hi - lo, coef, side.columns, delta, slots.data() + slot0, slotsPerBlock,
-                                    sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
-                                    sums.swty.data() + at);
+                                               sums.sw.data() + at, sums.swt.data() + at, sums.swtt.data() + at, sums.swy.data() + at,
+                                               sums.swty.data() + at);
     };
 
     // Right of the window centre the cells [k, k + blocks): a prefix of the block while the
@@ -1277,9 +1278,9 @@ void WindowSumEngine::addEdgeCells (int blocks, EdgeContributions& edges, const 
         if (from >= to)
             continue;
         runKernel<AddScaled> (to - from, edgeFactors + from + offset, edges.at (kind, 0) + from + offset, edges.at (kind, 1) + from + offset,
-                   edges.at (kind, 2) + from + offset, edges.at (kind, 3) + from + offset, edges.at (kind, 4) + from + offset,
-                   sums.sw.data() + from, sums.swt.data() + from, sums.swtt.data() + from, sums.swy.data() + from,
-                   sums.swty.data() + from);
+                              edges.at (kind, 2) + from + offset, edges.at (kind, 3) + from + offset, edges.at (kind, 4) + from + offset,
+                              sums.sw.data() + from, sums.swt.data() + from, sums.swtt.data() + from, sums.swy.data() + from,
+                              sums.swty.data() + from);
     }
 }
 
