@@ -334,9 +334,8 @@ struct SumPointers
 
 // Per entry k: the samples of its core cells [k - reach, k + reach) counted, and the samples
 // of the two cells the window's edges cut through (k - reach - 1 and k + reach) weighed one
-// by one as the plain definition does, every sample of those cells: the ones beyond the
-// edge get a weight below the floor and do not count. Each sample takes the factor of its
-// slope entry. Four samples at a time.
+// by one as the plain definition does, four at a time. Each sample takes the factor of its
+// slope entry.
 struct CutCells
 {
     TARNWELL_KERNEL run (const double* __restrict xs,
@@ -345,15 +344,17 @@ struct CutCells
                          const double* __restrict entryFactors,
                          const int32_t* __restrict cs,
                          int reach,
-                         double invB,
+                         double bandwidth,
                          SumPointers out) noexcept
     {
         using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
         using Mask = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
         constexpr double infinity = std::numeric_limits<double>::infinity();
+        const double invB = 1.0 / bandwidth;
         for (int k = 0; k < tableSize; ++k)
         {
             const double xk = gridX (k);
+            const double windowLow = xk - bandwidth, windowHigh = xk + bandwidth;
             const int32_t coreStart = cs[std::max (k - reach, 0)];
             const int32_t coreEnd = cs[std::min (k + reach, tableSize)];
             int32_t count = coreEnd - coreStart;
@@ -364,9 +365,14 @@ struct CutCells
             Lanes low = Lanes {} + infinity, high = Lanes {} - infinity;
             Mask counted {};
             double sw1 = 0.0, swt1 = 0.0, swtt1 = 0.0, swy1 = 0.0, swty1 = 0.0;
+            // Only the samples within [x_k - b, x_k + b], as the plain definition visits
+            // (whole groups of four below it are skipped, and the walk ends above it; the
+            // samples are sorted).
             auto cell = [&] (int32_t from, int32_t to) {
                 int32_t i = from;
-                for (; i + 4 <= to; i += 4)
+                while (i + 4 <= to && xs[i + 3] < windowLow)
+                    i += 4;
+                for (; i + 4 <= to && ! (xs[i] > windowHigh); i += 4)
                 {
                     Lanes x, y;
                     std::memcpy (&x, xs + i, sizeof (x));
@@ -389,7 +395,7 @@ struct CutCells
                     low = in && x < low ? x : low;
                     high = in && x > high ? x : high;
                 }
-                for (; i < to; ++i)
+                for (; i < to && ! (xs[i] > windowHigh); ++i)
                 {
                     const double t = (xs[i] - xk) * invB;
                     const double u = std::abs (t);
@@ -1170,7 +1176,7 @@ const SumArrays& WindowSumEngine::run (Reach reach, FillBlock&& fillBlock, EdgeC
     const bool cutCellsOnly = entryFactors != nullptr && core > 0 && static_cast<double> (core + 1) * gridSpacing > b * (1.0 + 1e-9)
                               && cs[0] == 0 && static_cast<std::size_t> (cs[tableSize]) == samples.x.size();
     if (cutCellsOnly)
-        runKernel<CutCells> (samples.x.data(), samples.y.data(), samples.entry.data(), entryFactors, cs, core, invB,
+        runKernel<CutCells> (samples.x.data(), samples.y.data(), samples.entry.data(), entryFactors, cs, core, b,
                              SumPointers { sums.sw.data(), sums.swt.data(), sums.swtt.data(), sums.swy.data(), sums.swty.data(),
                                            sums.minX.data(), sums.maxX.data(), sums.count.data() });
     else
