@@ -8,7 +8,7 @@ namespace estimation
 {
 // Working memory that outlives one estimate: a Reused<T> borrows a T kept from an earlier
 // estimate (or makes one) and gives it back when it goes. An estimate of 131072 pairs works
-// in megabytes; faulting those pages in afresh costs about a third of its time, and the refit
+// in megabytes; faulting those pages in afresh costs about a quarter of its time, and the refit
 // runs on a new thread each time, so the memory is kept here rather than per thread. At most
 // two of each kind are kept (two estimates at once); more are made and freed as needed.
 template <typename T>
