@@ -10,6 +10,7 @@
 // The measurement report must add at most 20 % to a fit of 131072 pairs: BM_FitReport runs the
 // same estimate without and with it (last argument 0 or 1) in one run, for comparison.
 
+#include "EstimationSignals.h"
 #include "estimation/EstimationGrid.h"
 #include "estimation/OdrEstimator.h"
 #include "estimation/TransferFunctionEstimator.h"
@@ -18,38 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
 {
-enum Signal
-{
-    sineSignal,
-    triangleSignal,
-    noiseSignal
-};
-
-std::vector<double> makeInput (int signal, int n)
-{
-    std::vector<double> x (static_cast<std::size_t> (n));
-    std::mt19937_64 rng (7);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    for (int i = 0; i < n; ++i)
-    {
-        const double phase = 997.0 * i / 48000.0;
-        double v = 0.0;
-        if (signal == sineSignal)
-            v = std::sin (2.0 * 3.14159265358979323846 * phase);
-        else if (signal == triangleSignal)
-            v = 4.0 * std::abs (phase + 0.25 - std::floor (phase + 0.75)) - 1.0;
-        else
-            v = noise (rng);
-        x[static_cast<std::size_t> (i)] = v;
-    }
-    return x;
-}
-
 std::vector<double> device (const std::vector<double>& x)
 {
     std::vector<double> y (x.size());

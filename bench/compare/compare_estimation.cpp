@@ -5,13 +5,13 @@
 // Mean, 7 ODR), pairs, device (0 tanh(2x), 1 a steep clip, clamp(4x), which runs all five
 // refinement passes) and the measurement report (0 off, 1 on).
 
+#include "../EstimationSignals.h"
 #include "estimation/TransferFunctionEstimator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,26 +22,6 @@ TransferFunctionEstimate otherEstimate (const std::vector<double>&, const std::v
 
 namespace
 {
-std::vector<double> makeInput (int signal, int n)
-{
-    std::vector<double> x (static_cast<std::size_t> (n));
-    std::mt19937_64 rng (7);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    for (int i = 0; i < n; ++i)
-    {
-        const double phase = 997.0 * i / 48000.0;
-        double v = 0.0;
-        if (signal == 0)
-            v = std::sin (2.0 * 3.14159265358979323846 * phase);
-        else if (signal == 1)
-            v = 4.0 * std::abs (phase + 0.25 - std::floor (phase + 0.75)) - 1.0;
-        else
-            v = noise (rng);
-        x[static_cast<std::size_t> (i)] = v;
-    }
-    return x;
-}
-
 void BM_Compare (benchmark::State& state)
 {
     const bool thisTree = state.range (0) == 1;
