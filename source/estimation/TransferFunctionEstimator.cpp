@@ -121,7 +121,10 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     // The level meter's peaks (largest magnitudes) are the normalisation's.
     bool allFinite = true;
     for (std::size_t i = 0; i < x.size(); ++i)
-        allFinite &= (x[i] - x[i] == 0.0) & (y[i] - y[i] == 0.0); // v - v is 0 exactly for finite v
+    {
+        const bool finite = x[i] - x[i] == 0.0 && y[i] - y[i] == 0.0; // v - v is 0 exactly for finite v
+        allFinite &= finite;
+    }
     LevelMeter levels;
     if (allFinite)
         levels.add (x, y);
