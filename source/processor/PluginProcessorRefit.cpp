@@ -65,6 +65,8 @@ void PluginAudioProcessor::runFitWorker (PluginAudioProcessor* processor, std::s
                                          std::vector<double> xs, std::vector<double> ys, int smoothing,
                                          int algorithmCode)
 {
+    juce::Thread::setCurrentThreadName ("Tarnwell fit"); // found by name in debuggers and tests
+
     auto estimate = estimateTransferFunction (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode);
 
     auto result = std::make_shared<FitResult>();
