@@ -77,7 +77,14 @@ namespace
 
 struct HostGestures : EditorFixture
 {
-    juce::AudioProcessorParameter& parameter (const char* id) { return *processor->parameters.getParameter (id); }
+    // What the host hears about the parameter while the action runs and its posted work settles.
+    std::string heardWhile (const char* id, const std::function<void()>& action)
+    {
+        GestureLog log (*processor->parameters.getParameter (id));
+        action();
+        pumpMessages (10);
+        return log.events;
+    }
 };
 
 TEST_F (HostGestures, LagBoxesDragAndTypeAsOneGestureEach)
@@ -106,11 +113,9 @@ TEST_F (HostGestures, LagBoxesDragAndTypeAsOneGestureEach)
         {
             SCOPED_TRACE (juce::String (target.id) + ": " + c.what);
             const auto before = target.box.getValue();
-            GestureLog log (parameter (target.id));
-            c.act (target.box);
-            pumpMessages (10);
-            EXPECT_EQ (log.events, c.heard);
-            EXPECT_EQ (log.events.empty(), target.box.getValue() == before) << "a change is heard exactly when the value moved";
+            const auto heard = heardWhile (target.id, [&] { c.act (target.box); });
+            EXPECT_EQ (heard, c.heard);
+            EXPECT_EQ (heard.empty(), target.box.getValue() == before) << "a change is heard exactly when the value moved";
         }
     }
 }
@@ -154,11 +159,8 @@ TEST_F (HostGestures, KnobsDragTypeScrollAndStepAsOneGestureEach)
         {
             SCOPED_TRACE (juce::String (target.id) + ": " + c.what);
             const auto before = target.knob.getValue();
-            GestureLog log (parameter (target.id));
-            c.act (target.knob);
-            pumpMessages (10);
+            EXPECT_EQ (heardWhile (target.id, [&] { c.act (target.knob); }), "[v]");
             EXPECT_NE (target.knob.getValue(), before) << "each case moves the value";
-            EXPECT_EQ (log.events, "[v]");
         }
     }
 }
@@ -173,19 +175,20 @@ TEST_F (HostGestures, ComboPicksAreOneGestureEach)
         SCOPED_TRACE (id);
         const auto before = combo.getSelectedId();
         const auto next = before % combo.getNumItems() + 1;
-        GestureLog log (parameter (id));
+        const auto heard = heardWhile (id, [&]
+        {
+            combo.mouseDown (mouseEvent (combo, { 5.0f, 5.0f }, left));
+            pumpMessages (20);
+            auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+            ASSERT_NE (menu, nullptr);
+            for (int i = 0; i < next; ++i)
+                menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            pumpMessages (10);
+        });
 
-        combo.mouseDown (mouseEvent (combo, { 5.0f, 5.0f }, left));
-        pumpMessages (20);
-        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-        ASSERT_NE (menu, nullptr);
-        for (int i = 0; i < next; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (20);
-
+        EXPECT_EQ (heard, "[v]");
         EXPECT_EQ (combo.getSelectedId(), next);
-        EXPECT_EQ (log.events, "[v]");
     };
 
     // Live: the view mode, then (in "time") the time window; frozen: algorithm and capture length.

@@ -188,7 +188,7 @@ namespace
     // Where things are in the editor, read from the same layout code the plug-in runs.
     struct EditorMap
     {
-        juce::Point<int> logo, freeze, save, modeCombo, plot;
+        juce::Point<int> logo, play, freeze, save, modeCombo, plot;
         juce::Point<int> menuItems[3];
         juce::Rectangle<int> menu, artistDialog, colourCard;
     };
@@ -200,6 +200,7 @@ namespace
         std::unique_ptr<PluginProcessorEditor> editor (dynamic_cast<PluginProcessorEditor*> (processor.createEditor()));
 
         map.logo = editor->logoButton->getBounds().getCentre();
+        map.play = editor->playButton->getBounds().getCentre();
         map.freeze = editor->freezeButton->getBounds().getCentre();
         map.save = editor->saveButton->getBounds().getCentre();
         map.modeCombo = editor->modeCombo->getBounds().getCentre();
@@ -386,8 +387,27 @@ TEST_F (HostedEditorWithDialogs, ReleasedWhileAFitRunsWithItsEditorOpen)
 
     openEditor();
     feedAudio (140000);
-    click (map.freeze, 1, 0);
-    ASSERT_TRUE (testing_support::pumpUntil (fitThreadRunning, 5000));
+
+    // Freeze, and catch the fit while it runs (it takes tens of milliseconds); a fit missed
+    // is done again after going back to live.
+    auto freezeCatchingTheFit = [this]
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            if (attempt > 0)
+                click (map.play);
+            click (map.freeze, 1, 0);
+            const auto end = juce::Time::getMillisecondCounter() + 1000;
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                if (fitThreadRunning())
+                    return true;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE (freezeCatchingTheFit());
 
     // The host closes the window and lets the plug-in go at once, as when a project closes.
     closeEditor();
