@@ -9,7 +9,10 @@ CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 TSAN_TESTS ?= test_processor
 ASAN_TESTS ?= test_processor test_presets test_editor test_logomenu test_cli
 
-.PHONY: all deps configure build demo install test test-release test-sanitizers test-tsan test-asan bench clean
+# What the demo and an install need: the plug-in in both formats and the command-line tool.
+DEMO_TARGETS ?= TarnwellProbe_VST3 TarnwellProbe_LV2 tarnwell-probe
+
+.PHONY: all deps test-deps configure build build-demo demo install test test-release test-sanitizers test-tsan test-asan bench clean
 
 all: build
 
@@ -22,7 +25,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-install: build
+build-demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+
+install: build-demo
 	@bash tools/install.sh $(BUILD_DIR)
 
 demo: install
@@ -30,7 +36,10 @@ demo: install
 
 test: test-release test-sanitizers
 
-test-release: build
+test-deps:
+	@bash tools/install-deps.sh --test
+
+test-release: test-deps build
 	@cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
 test-sanitizers: test-tsan test-asan

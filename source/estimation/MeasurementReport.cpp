@@ -384,8 +384,8 @@ Verdict errorSeverity (double db)
 // "set X Lag to 2.5" or "set Y Lag to 0.5": the one setting that cancels the lag.
 std::string lagSetting (const MeasurementReport& r, const MeasurementContext& context)
 {
-    return r.cancelLatencyX != context.latencyX ? "set X Lag to " + samples (r.cancelLatencyX)
-                                                : "set Y Lag to " + samples (r.cancelLatencyY);
+    const auto setting = cancellingLagSetting (r, context);
+    return std::string (setting.x ? "set X Lag to " : "set Y Lag to ") + samples (setting.value);
 }
 
 // Each finding is one short line (the plug-in shows the first beside its curve); the figures
@@ -590,6 +590,13 @@ const char* findingKindName (ReportFinding::Kind kind)
             return "fitError";
     }
     return "fitError";
+}
+
+LagSetting cancellingLagSetting (const MeasurementReport& r, const MeasurementContext& context)
+{
+    if (r.cancelLatencyX != context.latencyX)
+        return { true, r.cancelLatencyX };
+    return { false, r.cancelLatencyY };
 }
 
 std::string verdictLine (const MeasurementReport& report)

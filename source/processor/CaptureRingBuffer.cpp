@@ -86,10 +86,10 @@ void CaptureRingBuffer::copyFromLastGood (double* outX, double* outY, int n, boo
     std::fill (outY + m, outY + n, 0.0);
 }
 
-void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
+bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
 {
     if (outX == nullptr || outY == nullptr || n <= 0)
-        return;
+        return false;
 
     n = std::min (n, capacity);
 
@@ -100,7 +100,7 @@ void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
             if (lastGoodCount.load (std::memory_order_relaxed) >= n)
             {
                 copyFromLastGood (outX, outY, n, false);
-                return;
+                return false;
             }
             continue;
         }
@@ -110,11 +110,12 @@ void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
             std::memcpy (lastGoodX.get(), outX, sizeof (double) * (size_t) n);
             std::memcpy (lastGoodY.get(), outY, sizeof (double) * (size_t) n);
             lastGoodCount.store (n, std::memory_order_relaxed);
-            return;
+            return true;
         }
     }
 
     copyFromLastGood (outX, outY, n, true);
+    return false;
 }
 
 void CaptureRingBuffer::reset() noexcept

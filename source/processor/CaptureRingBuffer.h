@@ -18,8 +18,10 @@ public:
     void writeBlock (const Sample* x, const Sample* y, int numSamples) noexcept;
     void writeSample (double x, double y) noexcept;
 
-    // Message thread: the newest numSamples pairs, oldest first.
-    void snapshot (double* outX, double* outY, int numSamples) noexcept;
+    // Message thread: the newest numSamples pairs, oldest first. True when this call made a
+    // clean copy; false when it kept colliding with the writer and gave the last clean copy
+    // instead (zeros where there was none), which may be older than the call.
+    bool snapshot (double* outX, double* outY, int numSamples) noexcept;
 
     // Must not overlap a write (hosts never call prepareToPlay during processBlock).
     void reset() noexcept;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "estimation/MeasurementReport.h"
 #include "processor/CaptureRingBuffer.h"
 #include "processor/ParameterHandles.h"
 
@@ -45,8 +46,10 @@ public:
     // Capture (audio thread writes, message thread reads).
     bool isCaptureComplete() const;
 
-    // Transfer-function table and refit (message thread).
-    void captureSnapshotAndRefit();
+    // Transfer-function table and refit (message thread). A freeze fits only a clean copy of the
+    // capture made by this call: false when the ring kept colliding with the audio thread, and
+    // nothing changed (call again on a later tick).
+    bool captureSnapshotAndRefit();
     void refitTransferFunction();
     void writeSmoothedBinsToTransferFunction (const std::vector<double>& values);
     void serialiseTransferFunction (juce::MemoryBlock& destination);
@@ -74,7 +77,8 @@ public:
 private:
     struct FitResult;
     static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
-                              std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode);
+                              std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode,
+                              MeasurementContext context);
     void handOffFitResult (FitResult&& result);
 
     std::thread fitThread;
@@ -85,6 +89,31 @@ private:
 public:
     // For tests and the editor: whether an estimate is running.
     bool isFitInProgress() const noexcept { return fitInProgress.load(); }
+
+    // Whether the table is the fit of the frozen capture with the current settings: no fit
+    // asked for yet, one still to land, landed, or failed (the table still holds an older
+    // curve). Message thread.
+    enum class FitState
+    {
+        none,
+        pending,
+        landed,
+        failed
+    };
+    FitState getFitState() const noexcept { return fitState; }
+    // Changes with every change of the state, so a poller notices a fit that landed in between.
+    uint32_t getFitSerial() const noexcept { return fitSerial; }
+    // The landed fit's report, and the sample rate and lags it was made with.
+    const MeasurementReport& getFitReport() const noexcept { return fitReport; }
+    const MeasurementContext& getFitContext() const noexcept { return fitContext; }
+
+private:
+    void setFitState (FitState) noexcept;
+
+    FitState fitState = FitState::none;
+    uint32_t fitSerial = 0;
+    MeasurementReport fitReport;
+    MeasurementContext fitContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

@@ -9,15 +9,29 @@ struct PluginAudioProcessor::FitResult
 {
     std::shared_ptr<std::atomic<bool>> token;
     TransferFunctionEstimate estimate;
+    MeasurementContext context;
 };
 
-void PluginAudioProcessor::captureSnapshotAndRefit()
+bool PluginAudioProcessor::captureSnapshotAndRefit()
 {
-    const int capacity = captureRing.getCapacity();
-    frozenX.resize ((size_t) capacity);
-    frozenY.resize ((size_t) capacity);
-    captureRing.snapshot (frozenX.data(), frozenY.data(), capacity);
+    // A copy that collided with the audio thread may be an old one: keep the frozen capture
+    // as it is rather than fit that.
+    const auto capacity = (size_t) captureRing.getCapacity();
+    std::vector<double> x (capacity), y (capacity);
+    if (! captureRing.snapshot (x.data(), y.data(), (int) capacity))
+        return false;
+
+    frozenX = std::move (x);
+    frozenY = std::move (y);
+    setFitState (FitState::pending);
     refitTransferFunction();
+    return true;
+}
+
+void PluginAudioProcessor::setFitState (FitState state) noexcept
+{
+    fitState = state;
+    ++fitSerial;
 }
 
 void PluginAudioProcessor::refitTransferFunction()
@@ -28,6 +42,7 @@ void PluginAudioProcessor::refitTransferFunction()
     if (fitInProgress.load())
     {
         refitQueued = true;
+        setFitState (FitState::pending);
         return;
     }
 
@@ -38,40 +53,50 @@ void PluginAudioProcessor::refitTransferFunction()
     auto aligned = alignFrozenCapture (frozenX, frozenY, (size_t) captureLength, latencyX, latencyY);
 
     if (aligned.x.empty())
+    {
+        setFitState (FitState::failed);
         return;
+    }
 
     const int smoothing = (int) parameterHandles.smoothing.get();
     const int algorithmCode = (int) parameterHandles.algorithm();
+    MeasurementContext context;
+    context.sampleRate = getSampleRate();
+    context.latencyX = latencyX;
+    context.latencyY = latencyY;
 
     if (fitThread.joinable())
         fitThread.join();
 
     fitInProgress.exchange (true);
     refitQueued = false;
+    setFitState (FitState::pending);
 
     try
     {
         fitThread = std::thread (runFitWorker, this, aliveToken, std::move (aligned.x), std::move (aligned.y),
-                                 smoothing, algorithmCode);
+                                 smoothing, algorithmCode, context);
     }
     catch (const std::system_error&)
     {
         // The system refused a thread: stay idle so a later freeze can try again.
         fitInProgress.store (false);
+        setFitState (FitState::failed);
     }
 }
 
 void PluginAudioProcessor::runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
                                          std::vector<double> xs, std::vector<double> ys, int smoothing,
-                                         int algorithmCode)
+                                         int algorithmCode, MeasurementContext context)
 {
     juce::Thread::setCurrentThreadName ("Tarnwell fit"); // found by name in debuggers and tests
 
-    auto estimate = estimateTransferFunction (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode);
+    auto estimate = estimateTransferFunction (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode, context);
 
     auto result = std::make_shared<FitResult>();
     result->token = std::move (token);
     result->estimate = std::move (estimate);
+    result->context = context;
 
     juce::MessageManager::callAsync ([processor, result]
     {
@@ -89,7 +114,14 @@ void PluginAudioProcessor::handOffFitResult (FitResult&& result)
     {
         lastRawTable = std::move (result.estimate.rawTable);
         hasRawTable = true;
+        fitReport = std::move (result.estimate.report);
+        fitContext = result.context;
+        setFitState (FitState::landed);
         writeSmoothedBinsToTransferFunction (result.estimate.table);
+    }
+    else
+    {
+        setFitState (FitState::failed);
     }
 
     if (refitQueued)

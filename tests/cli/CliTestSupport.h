@@ -34,10 +34,10 @@ inline CommandResult runCommand (const char* name, int (*entry) (cli::Invocation
 // A command line that must fail, and what its one error line must say.
 struct ErrorCase
 {
-    const char* what;
+    std::string what;
     std::vector<std::string> args;
     int code;
-    const char* mentions;
+    std::string mentions;
 };
 
 // Runs every case: its exit code, nothing on standard output, one line on standard error that

@@ -4,6 +4,10 @@
 #include "presets/ArtistSettings.h"
 #include "ui_panels/SmoothingControlsPanel.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using Freeze = EditorFixture;
 
 TEST_F (Freeze, FullCaptureFitsAndShowsTheCurve)
@@ -116,4 +120,102 @@ TEST_F (Freeze, CtrlSSavesOnlyWhileFrozen)
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('S', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0),
                                      editor.get()));
     EXPECT_EQ (asked, 2);
+}
+
+// An audio thread in small blocks collides with the whole-ring copy of the freeze. The freeze must
+// wait for a clean copy made after it was pressed rather than fit the live view's last good copy.
+// The device's gain changes just before each freeze, so the newest pairs of a copy made after the
+// press carry the new gain and those of an older copy never do. Whether a copy collides depends
+// on the scheduler, so the freeze is repeated.
+TEST_F (Freeze, FitsACleanCopyMadeAfterThePressWhileTheHostWritesSmallBlocks)
+{
+    constexpr int cycles = 10, period = 48000; // 997 Hz repeats exactly every 48000 samples
+    setParam ("captureLength", 0.0f);          // 16k: quick fits
+    fillWithDevice();
+
+    std::vector<double> tone ((size_t) period), shaped ((size_t) period);
+    for (int i = 0; i < period; ++i)
+    {
+        tone[(size_t) i] = std::sin (2.0 * 3.14159265358979 * 997.0 * (double) i / 48000.0);
+        shaped[(size_t) i] = std::tanh (2.0 * tone[(size_t) i]);
+    }
+    auto gain = [] (int device) { return 1.0 - 0.05 * device; };
+
+    std::atomic<bool> stop { false }, hammer { false };
+    std::atomic<int> device { 0 }, blocksOfDevice { 0 };
+    std::thread audio ([&]
+    {
+        // The values are ready before each block, so the writer spends much of its time inside a
+        // write, where a copy cannot succeed.
+        std::vector<double> x (32), y (32);
+        auto next = std::chrono::steady_clock::now();
+        for (size_t i = 0; ! stop.load();)
+        {
+            const int d = device.load();
+            for (size_t k = 0; k < 32; ++k, i = (i + 1) % (size_t) period)
+            {
+                x[k] = tone[i];
+                y[k] = gain (d) * shaped[i];
+            }
+            processor->captureRing.writeBlock (x.data(), y.data(), 32);
+            ++blocksOfDevice;
+            if (! hammer.load())
+            {
+                // Slower than real time, so that a clean copy fits between two blocks on a busy machine.
+                next = std::max (next + std::chrono::milliseconds (2), std::chrono::steady_clock::now());
+                std::this_thread::sleep_until (next);
+            }
+        }
+    });
+
+    struct StopAtExit
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~StopAtExit()
+        {
+            stop.store (true);
+            thread.join();
+        }
+    } stopAtExit { stop, audio };
+
+    auto deviceOf = [&] (double x, double y)
+    {
+        for (int d = 0; d <= cycles; ++d)
+            if (y == gain (d) * std::tanh (2.0 * x))
+                return d;
+        return -1;
+    };
+
+    int waited = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        for (int i = 0; i < 3; ++i) // live: the view keeps a clean copy of the previous device
+            editor->runTimerTick();
+
+        hammer.store (true);
+        device.store (cycle);
+        blocksOfDevice.store (0);
+        while (blocksOfDevice.load() < 4)
+            std::this_thread::yield();
+
+        editor->freeze(); // the click's handler, with no tick of the live view in between
+        waited += editor->isWaitingForCapture() ? 1 : 0;
+        hammer.store (false);
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! editor->isWaitingForCapture() && ! processor->isFitInProgress()
+                                                             && processor->getFitState() == PluginAudioProcessor::FitState::landed; },
+                                                 60000));
+
+        // A whole copy: every pair from one device, the newest from this one.
+        const auto& x = processor->frozenX;
+        const auto& y = processor->frozenY;
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_GE (deviceOf (x[i], y[i]), 0) << i;
+        ASSERT_EQ (deviceOf (x.back(), y.back()), cycle);
+
+        editor->continueLive();
+    }
+
+    RecordProperty ("freezesThatWaitedForACleanCopy", waited);
 }

@@ -192,3 +192,46 @@ TEST (CaptureRingBuffer, ProcessorCaptureCompleteForEachLength)
         EXPECT_TRUE (processor.isCaptureComplete());
     }
 }
+
+// A whole-ring copy takes far longer than one small block: under a writer that never pauses the
+// copy collides, and the snapshot must say that what it gives is the last clean copy.
+TEST (CaptureRingBuffer, SnapshotSaysWhetherItsCopyIsFresh)
+{
+    CaptureRingBuffer ring;
+    const int n = ring.getCapacity();
+    writePairs (ring, 1, n);
+    std::vector<double> clean ((size_t) n), cleanY ((size_t) n);
+    ASSERT_TRUE (ring.snapshot (clean.data(), cleanY.data(), n));
+    EXPECT_EQ (clean.back(), (double) n);
+
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int64_t next = n + 1; ! stop.load(); next += 32)
+            writePairs (ring, next, 32);
+    });
+
+    std::vector<double> x ((size_t) n), y ((size_t) n);
+    int fallbacks = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (fallbacks < 3 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (ring.snapshot (x.data(), y.data(), n))
+        {
+            // A clean copy: consecutive pairs, newer than the last, and the fallback from now on.
+            for (int i = 1; i < n; ++i)
+                ASSERT_EQ (x[(size_t) i], x[(size_t) i - 1] + 1.0) << i;
+            ASSERT_GE (x.front(), clean.front());
+            clean = x;
+        }
+        else
+        {
+            ++fallbacks;
+            ASSERT_EQ (x, clean);
+        }
+    }
+
+    stop.store (true);
+    writer.join();
+    EXPECT_EQ (fallbacks, 3);
+}

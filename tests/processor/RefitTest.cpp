@@ -101,6 +101,11 @@ TEST_F (Refit, LatencyCompensationLinesUpTheDevice)
         ASSERT_TRUE (waitForChanges (before + 1));
         EXPECT_LT (errorAgainstDevice (table (*processor)), c.maxError);
         EXPECT_TRUE (processor->hasRawTable);
+        // The report comes with the fit, made with the lags the capture was aligned with.
+        EXPECT_EQ (processor->getFitState(), PluginAudioProcessor::FitState::landed);
+        EXPECT_TRUE (processor->getFitReport().valid);
+        EXPECT_FALSE (processor->getFitReport().lagFound);
+        EXPECT_EQ (processor->getFitContext().latencyX, c.latencyX);
         EXPECT_EQ (processor->lastRawTable.size(), 16384u);
     }
 
@@ -161,6 +166,7 @@ TEST_F (Refit, InvalidEstimateLeavesTheTableAlone)
     EXPECT_EQ (table (*processor), fitted);
     EXPECT_EQ (processor->lastRawTable, raw);
     EXPECT_TRUE (processor->hasRawTable);
+    EXPECT_EQ (processor->getFitState(), PluginAudioProcessor::FitState::failed);
 }
 
 TEST_F (Refit, TableWritesAnnounceAsynchronously)

@@ -41,6 +41,12 @@ namespace testing_support
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath, double sampleRate,
                                                          int blockSize, juce::String& error);
 
+    // Loads the plug-in with the given URI from an LV2 bundle through JUCE's LV2 hosting, with the
+    // bundle's folder added to the standard ones (where an installed copy of the same URI would
+    // win: point HOME elsewhere first).
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
+                                                        double sampleRate, int blockSize, juce::String& error);
+
     // The plug-in bundle built in this build tree.
     juce::String builtBundlePath();
 

@@ -1,0 +1,11 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing_support::ignoreXErrors();
+    return RUN_ALL_TESTS();
+}
