@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages; does nothing when all is there.
 # With --test also what some tests use (Debian's LV2 tools and plug-ins); when those cannot be
-# installed the tests that need them skip, so that is a warning, not a failure.
+# installed the tests that need them skip, so that is a warning, not a failure. With --fuzz also
+# the fuzzing stage's compiler and libFuzzer; without them the stage cannot run, so that fails.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,8 @@ packages=(
 )
 # lv2info reads the plug-in's LV2 ports; swh-lv2's "Wave shaper" is a device with a known curve.
 test_packages=(lilv-utils swh-lv2)
+# clang 14 and its libFuzzer runtime.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 missing_of() {
     local p
@@ -49,5 +52,12 @@ if [ "${1:-}" = "--test" ]; then
     mapfile -t missing < <(missing_of "${test_packages[@]}")
     if [ ${#missing[@]} -gt 0 ] && ! install "${missing[@]}"; then
         echo "install-deps: could not install ${missing[*]}; the tests that use them will be skipped" >&2
+    fi
+fi
+
+if [ "${1:-}" = "--fuzz" ]; then
+    mapfile -t missing < <(missing_of "${fuzz_packages[@]}")
+    if [ ${#missing[@]} -gt 0 ]; then
+        install "${missing[@]}"
     fi
 fi

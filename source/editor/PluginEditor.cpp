@@ -514,7 +514,17 @@ void PluginProcessorEditor::runSaveDialog()
         }
         if (! chosen.hasFileExtension (extension))
             chosen = chosen.withFileExtension (extension);
-        safeThis->processor.presetLibrary->saveToFile (chosen);
+        if (! safeThis->processor.presetLibrary->saveToFile (chosen))
+        {
+            safeThis->showStatus ("Not saved: " + safeThis->processor.presetLibrary->getLastSaveError(),
+                                  ui_core::StatusSeverity::error);
+        }
+        else if (safeThis->statusMessage.has_value()) // an earlier "Not saved" no longer holds
+        {
+            safeThis->statusMessage.reset();
+            safeThis->statusStale = true;
+            safeThis->refreshStatus();
+        }
     };
 
     if (saveDialogOverride)
@@ -802,7 +812,9 @@ void PluginProcessorEditor::showFitReport()
             break;
         case PluginAudioProcessor::FitState::failed:
             lead = "Fit failed.";
-            text = "The curve shown is an older one: check that X and Y both carry signal, then freeze again.";
+            text = processor.didFitFailWithError()
+                       ? "The curve shown is an older one: the fit ran out of memory or hit an internal error. Freeze again."
+                       : "The curve shown is an older one: check that X and Y both carry signal, then freeze again.";
             severity = Severity::error;
             break;
         case PluginAudioProcessor::FitState::landed:

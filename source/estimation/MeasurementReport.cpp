@@ -454,8 +454,11 @@ void judge (MeasurementReport& r, const MeasurementContext& context, const Resid
                             + " dB): noise, or not a waveshaper (a reverb, a delay?).");
     }
 
-    std::stable_sort (r.findings.begin(), r.findings.end(),
-                      [] (const ReportFinding& a, const ReportFinding& b) { return a.severity > b.severity; });
+    // Most severe first, equal ones in the order found. A few findings at most: an insertion
+    // sort in place needs no temporary buffer (std::stable_sort's trips ASan's new/free check).
+    for (std::size_t i = 1; i < r.findings.size(); ++i)
+        for (std::size_t j = i; j > 0 && r.findings[j - 1].severity < r.findings[j].severity; --j)
+            std::swap (r.findings[j - 1], r.findings[j]);
 
     if (r.findings.empty())
     {

@@ -94,10 +94,10 @@ struct MeasurementReport
 class LevelMeter
 {
 public:
-    void add (double x, double y) noexcept
+    void add (double xSample, double ySample) noexcept
     {
-        this->x.add (x);
-        this->y.add (y);
+        x.add (xSample);
+        y.add (ySample);
     }
 
     SignalLevels result() const noexcept;

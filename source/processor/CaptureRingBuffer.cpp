@@ -93,6 +93,14 @@ bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
 
     n = std::min (n, capacity);
 
+    // The last good copy belongs to the readers; a reset (on the host's thread) only marks it stale.
+    const auto resetsNow = resets.load (std::memory_order_acquire);
+    if (resetsNow != lastGoodResets)
+    {
+        lastGoodCount.store (0, std::memory_order_relaxed);
+        lastGoodResets = resetsNow;
+    }
+
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         if ((sequence.load (std::memory_order_acquire) & 1u) != 0)
@@ -132,8 +140,6 @@ void CaptureRingBuffer::reset() noexcept
 
     writeIndex.store (0, std::memory_order_relaxed);
     totalWritten.store (0, std::memory_order_relaxed);
-    std::fill (lastGoodX.get(), lastGoodX.get() + capacity, 0.0);
-    std::fill (lastGoodY.get(), lastGoodY.get() + capacity, 0.0);
-    lastGoodCount.store (0, std::memory_order_relaxed);
+    resets.fetch_add (1, std::memory_order_release);
     sequence.store (s + 2, std::memory_order_release);
 }

@@ -23,7 +23,8 @@ public:
     // instead (zeros where there was none), which may be older than the call.
     bool snapshot (double* outX, double* outY, int numSamples) noexcept;
 
-    // Must not overlap a write (hosts never call prepareToPlay during processBlock).
+    // Must not overlap a write (hosts never call prepareToPlay during processBlock), but may
+    // overlap snapshots: it leaves the readers' last good copy to the readers.
     void reset() noexcept;
 
     int64_t getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
@@ -46,4 +47,7 @@ private:
     std::unique_ptr<double[]> lastGoodX;
     std::unique_ptr<double[]> lastGoodY;
     std::atomic<int> lastGoodCount { 0 };
+    // Bumped by every reset; a reader whose last good copy predates it drops the copy.
+    std::atomic<uint64_t> resets { 0 };
+    uint64_t lastGoodResets = 0; // readers only
 };

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "estimation/MeasurementReport.h"
+#include "estimation/TransferFunctionEstimator.h"
 #include "processor/CaptureRingBuffer.h"
 #include "processor/ParameterHandles.h"
 
@@ -74,9 +75,14 @@ public:
     std::vector<double> lastRawTable;
     bool hasRawTable = false;
 
+    // What the refit worker runs; tests put a failing one here. Read when a fit starts.
+    using Estimator = std::function<TransferFunctionEstimate (const std::vector<double>&, const std::vector<double>&,
+                                                              int smoothing, EstimationAlgorithm, const MeasurementContext&)>;
+    Estimator estimator = estimateTransferFunction;
+
 private:
     struct FitResult;
-    static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
+    static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token, Estimator estimator,
                               std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode,
                               MeasurementContext context);
     void handOffFitResult (FitResult&& result);
@@ -106,6 +112,8 @@ public:
     // The landed fit's report, and the sample rate and lags it was made with.
     const MeasurementReport& getFitReport() const noexcept { return fitReport; }
     const MeasurementContext& getFitContext() const noexcept { return fitContext; }
+    // A failed fit whose estimator threw (out of memory, say) rather than finding no curve.
+    bool didFitFailWithError() const noexcept { return fitError; }
 
 private:
     void setFitState (FitState) noexcept;
@@ -114,6 +122,7 @@ private:
     uint32_t fitSerial = 0;
     MeasurementReport fitReport;
     MeasurementContext fitContext;
+    bool fitError = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

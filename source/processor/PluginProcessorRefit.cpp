@@ -2,6 +2,7 @@
 // comes back to the message thread as the new table.
 #include "processor/PluginProcessor.h"
 
+#include "estimation/BinSmoothing.h"
 #include "estimation/CaptureAlignment.h"
 #include "estimation/TransferFunctionEstimator.h"
 
@@ -10,6 +11,8 @@ struct PluginAudioProcessor::FitResult
     std::shared_ptr<std::atomic<bool>> token;
     TransferFunctionEstimate estimate;
     MeasurementContext context;
+    int smoothing = 0;   // what the estimate was smoothed with
+    bool failed = false; // the estimator threw
 };
 
 bool PluginAudioProcessor::captureSnapshotAndRefit()
@@ -74,7 +77,7 @@ void PluginAudioProcessor::refitTransferFunction()
 
     try
     {
-        fitThread = std::thread (runFitWorker, this, aliveToken, std::move (aligned.x), std::move (aligned.y),
+        fitThread = std::thread (runFitWorker, this, aliveToken, estimator, std::move (aligned.x), std::move (aligned.y),
                                  smoothing, algorithmCode, context);
     }
     catch (const std::system_error&)
@@ -86,24 +89,41 @@ void PluginAudioProcessor::refitTransferFunction()
 }
 
 void PluginAudioProcessor::runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
-                                         std::vector<double> xs, std::vector<double> ys, int smoothing,
-                                         int algorithmCode, MeasurementContext context)
+                                         Estimator estimator, std::vector<double> xs, std::vector<double> ys,
+                                         int smoothing, int algorithmCode, MeasurementContext context)
 {
     juce::Thread::setCurrentThreadName ("Tarnwell fit"); // found by name in debuggers and tests
 
-    auto estimate = estimateTransferFunction (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode, context);
-
-    auto result = std::make_shared<FitResult>();
-    result->token = std::move (token);
-    result->estimate = std::move (estimate);
-    result->context = context;
-
-    juce::MessageManager::callAsync ([processor, result]
+    // Nothing may escape this thread: an exception here would end the host's process.
+    try
     {
-        if (! result->token->load())
-            return;
-        processor->handOffFitResult (std::move (*result));
-    });
+        auto result = std::make_shared<FitResult>();
+        result->token = std::move (token);
+        result->context = context;
+        result->smoothing = smoothing;
+
+        try
+        {
+            result->estimate = estimator (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode, context);
+        }
+        catch (...) // std::bad_alloc above all: the estimators allocate some 10 MB
+        {
+            result->estimate = {};
+            result->failed = true;
+        }
+
+        juce::MessageManager::callAsync ([processor, result]
+        {
+            if (! result->token->load())
+                return;
+            processor->handOffFitResult (std::move (*result));
+        });
+    }
+    catch (...)
+    {
+        // Not even the hand-off could be made: leave the processor idle, so a later freeze can try again.
+        processor->fitInProgress.store (false);
+    }
 }
 
 void PluginAudioProcessor::handOffFitResult (FitResult&& result)
@@ -116,11 +136,18 @@ void PluginAudioProcessor::handOffFitResult (FitResult&& result)
         hasRawTable = true;
         fitReport = std::move (result.estimate.report);
         fitContext = result.context;
+        fitError = false;
         setFitState (FitState::landed);
-        writeSmoothedBinsToTransferFunction (result.estimate.table);
+
+        // The smoothing may have changed while the fit ran (and the editor then re-smoothed the
+        // previous table): the new curve takes the value of this moment.
+        const int smoothing = (int) parameterHandles.smoothing.get();
+        writeSmoothedBinsToTransferFunction (smoothing == result.smoothing ? result.estimate.table
+                                                                          : finalizeTable (lastRawTable, smoothing));
     }
     else
     {
+        fitError = result.failed;
         setFitState (FitState::failed);
     }
 

@@ -310,3 +310,17 @@ TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
     }
     expectOneLineErrors ("measure", runMeasureCommand, cases, { out });
 }
+
+#ifdef TARNWELL_PROBE_EXECUTABLE
+// Under a file-size limit (a full disk or a quota) the table cannot be written: the old file stays.
+TEST_F (MeasureCommandTest, CsvThatCannotBeWrittenKeepsTheOldFile)
+{
+    ASSERT_TRUE (file ("t.csv").replaceWithText ("previous"));
+    const auto r = runBuiltTool ({ "measure", "--plugin", device, "--csv", path ("t.csv") }, { 8192, false }, home.path());
+    EXPECT_EQ (r.code, 1) << r.err;
+    EXPECT_EQ (r.err.rfind ("tarnwell-probe measure: cannot write " + path ("t.csv") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ (file ("t.csv").loadFileAsString(), "previous");
+    EXPECT_EQ (home.path().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+#endif

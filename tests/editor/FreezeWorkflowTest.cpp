@@ -2,6 +2,7 @@
 
 #include "estimation/BinSmoothing.h"
 #include "presets/ArtistSettings.h"
+#include "ui_core/StatusLine.h"
 #include "ui_panels/SmoothingControlsPanel.h"
 
 #include <atomic>
@@ -218,4 +219,61 @@ TEST_F (Freeze, FitsACleanCopyMadeAfterThePressWhileTheHostWritesSmallBlocks)
     }
 
     RecordProperty ("freezesThatWaitedForACleanCopy", waited);
+}
+
+// The knob moves while a refit runs: the editor re-smooths the previous curve after 100 ms, and
+// the fit that ends later must take the knob's value too, not the one it started with.
+TEST_F (Freeze, SmoothingMovedDuringAFitReachesItsResult)
+{
+    fillWithDevice();
+    click (*editor->freezeButton);
+    ASSERT_TRUE (waitForFit());
+    const auto first = processor->lastRawTable;
+
+    std::atomic<bool> release { false };
+    processor->estimator = [&release] (const std::vector<double>& x, const std::vector<double>& y, int smoothing,
+                                       EstimationAlgorithm algorithm, const MeasurementContext& context)
+    {
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return estimateTransferFunction (x, y, smoothing, algorithm, context);
+    };
+
+    setParam ("captureAlgorithm", 0.0f); // ODR: a refit with smoothing 50
+    editor->runTimerTick();
+    ASSERT_TRUE (processor->isFitInProgress());
+
+    editor->smoothingControls->getKnob().setValue (10, juce::sendNotificationSync);
+    editor->runTimerTick();
+    testing_support::pumpMessages (120);
+    editor->runTimerTick(); // the previous curve re-smoothed with 10
+    EXPECT_EQ (processor->transferFunction[1234].load(), finalizeTable (first, 10)[1234]);
+
+    release.store (true);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! processor->isFitInProgress(); }, 20000));
+    editor->runTimerTick();
+    testing_support::pumpMessages (20);
+    ASSERT_NE (processor->lastRawTable, first);
+    const auto expected = finalizeTable (processor->lastRawTable, 10);
+    for (int i : { 100, 1234, 8191, 15000 })
+        EXPECT_EQ (processor->transferFunction[(size_t) i].load(), expected[(size_t) i]) << i;
+    EXPECT_EQ (editor->visualizer->getPoints()[1234].second, expected[1234]);
+}
+
+// An estimator that throws (out of memory, say) fails the fit without taking the host down, and
+// the status line says so without sending the user to check the signals.
+TEST_F (Freeze, AFitThatThrowsIsToldInTheStatusLine)
+{
+    processor->estimator = [] (const std::vector<double>&, const std::vector<double>&, int, EstimationAlgorithm,
+                               const MeasurementContext&) -> TransferFunctionEstimate { throw std::bad_alloc(); };
+    fillWithDevice();
+    click (*editor->freezeButton);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! processor->isFitInProgress(); }, 20000));
+    editor->runTimerTick();
+    EXPECT_EQ (processor->getFitState(), PluginAudioProcessor::FitState::failed);
+    EXPECT_EQ (editor->statusLine->getLead(), "Fit failed.");
+    EXPECT_TRUE (editor->statusLine->getText().contains ("ran out of memory")) << editor->statusLine->getText();
+    EXPECT_EQ (editor->statusLine->getSeverity(), ui_core::StatusSeverity::error);
+    EXPECT_TRUE (editor->isFrozen());
+    EXPECT_FALSE (editor->saveButton->isEnabled());
 }

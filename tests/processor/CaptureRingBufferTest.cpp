@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,45 @@ namespace
             y.push_back (-(double) i);
         }
         ring.writeBlock (x.data(), y.data(), (int) count);
+    }
+
+    // Pairs (i, -i) with i rising by one, after leading zeros only (a ring not yet full).
+    bool isRunOfPairs (const std::vector<double>& x, const std::vector<double>& y)
+    {
+        size_t first = 0;
+        while (first < x.size() && x[first] == 0.0 && y[first] == 0.0)
+            ++first;
+
+        for (size_t i = first; i < x.size(); ++i)
+            if (y[i] != -x[i] || (i > first && x[i] != x[i - 1] + 1.0))
+                return false;
+        return true;
+    }
+
+    // Snapshots of n pairs while `more` says so, stopping at the first torn one. Counts those that
+    // carried data: a snapshot that always fell back to zeros would never be torn.
+    struct SnapshotRun
+    {
+        int taken = 0, withData = 0;
+        bool torn = false;
+    };
+
+    SnapshotRun takeSnapshotsWhile (CaptureRingBuffer& ring, int n, const std::function<bool (int taken)>& more)
+    {
+        std::vector<double> x ((size_t) n), y ((size_t) n);
+        SnapshotRun run;
+        while (more (run.taken))
+        {
+            ring.snapshot (x.data(), y.data(), n);
+            ++run.taken;
+            if (! isRunOfPairs (x, y))
+            {
+                run.torn = true;
+                break;
+            }
+            run.withData += x.back() != 0.0 ? 1 : 0;
+        }
+        return run;
     }
 }
 
@@ -137,34 +178,49 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
                 ++next;
             }
             written.store (next);
+            // Now and then a gap a whole snapshot fits into, as between audio blocks.
+            if ((next & 255) < 2)
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
     });
 
-    const int n = 4096;
-    std::vector<double> x ((size_t) n), y ((size_t) n);
-    int checked = 0;
-
-    while (checked < 3000)
-    {
-        ring.snapshot (x.data(), y.data(), n);
-        ++checked;
-
-        // Leading zeros only before the ring holds n pairs.
-        int first = 0;
-        while (first < n && x[(size_t) first] == 0.0 && y[(size_t) first] == 0.0)
-            ++first;
-
-        for (int i = first; i < n; ++i)
-        {
-            ASSERT_EQ (y[(size_t) i], -x[(size_t) i]) << "pair torn at " << i;
-            if (i > first)
-                ASSERT_EQ (x[(size_t) i], x[(size_t) (i - 1)] + 1.0) << "gap at " << i;
-        }
-    }
-
+    const auto run = takeSnapshotsWhile (ring, 4096, [] (int taken) { return taken < 3000; });
     stop.store (true);
     writer.join();
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
     EXPECT_GT (written.load(), 1);
+    EXPECT_GT (run.withData, 0);
+}
+
+// prepareToPlay may reset the ring on any thread while the message thread takes snapshots
+// (never during a write: the host's thread resets, then writes). Runs under ThreadSanitizer too.
+TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
+{
+    CaptureRingBuffer ring;
+    std::atomic<bool> stop { false };
+
+    std::thread host ([&]
+    {
+        for (int64_t round = 1; round <= 400; ++round)
+        {
+            ring.reset();
+            // Each round's pairs start far from the last round's, so a mix of rounds is a gap.
+            for (int block = 0; block < 40; ++block)
+                writePairs (ring, round * 1000000 + block * 256, 256);
+        }
+        stop.store (true);
+    });
+
+    const auto run = takeSnapshotsWhile (ring, 8192, [&] (int taken) { return ! stop.load() || taken < 100; });
+    stop.store (true);
+    host.join();
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
+    EXPECT_GT (run.withData, 0);
+
+    // After the last reset and its writes, no earlier round shows through.
+    std::vector<double> x (8192), y (8192);
+    ring.snapshot (x.data(), y.data(), 8192);
+    EXPECT_EQ (x.back(), 400.0 * 1000000 + 40 * 256 - 1);
 }
 
 TEST (CaptureRingBuffer, ProcessorCaptureCompleteForEachLength)

@@ -135,15 +135,15 @@ int runDemoCommand (cli::Invocation& invocation)
 
     const auto presetFile = folder.getChildFile ("Demo.tfunc");
     if (! processor.presetLibrary->saveToFile (presetFile))
-        throw cli::Failure ("cannot write " + presetFile.getFullPathName().toStdString());
+        throw cli::Failure (processor.presetLibrary->getLastSaveError().toStdString());
 
     const auto pictureFile = folder.getChildFile ("Demo.png");
     const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     {
         juce::MemoryOutputStream png;
-        if (! juce::PNGImageFormat().writeImageToStream (picture, png)
-            || ! pictureFile.replaceWithData (png.getData(), png.getDataSize()))
-            throw cli::Failure ("cannot write " + pictureFile.getFullPathName().toStdString());
+        if (! juce::PNGImageFormat().writeImageToStream (picture, png))
+            throw cli::Failure ("cannot encode the picture " + pictureFile.getFullPathName().toStdString());
+        cli::writeFilesAtomically ({ { pictureFile, std::string (static_cast<const char*> (png.getData()), png.getDataSize()) } });
     }
 
     const double deviation = largestDeviation (processor);

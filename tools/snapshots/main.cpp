@@ -2,6 +2,7 @@
 // be reviewed without a host.
 //   tarnwell-snapshots [OUTPUT_FOLDER]     (default: ./snapshots)
 #include "editor/PluginEditor.h"
+#include "platform/AtomicFileWrite.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/ThemeOverlayPanel.h"
 #include "update/UpdateCheck.h"
@@ -42,12 +43,21 @@ namespace
         }
     }
 
+    int failedSaves = 0;
+
     void save (juce::Component& component, const juce::File& file)
     {
         auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        juce::MemoryOutputStream png;
+        const auto written = juce::PNGImageFormat().writeImageToStream (image, png)
+                                 ? platform::replaceFileAtomically (file, png.getData(), png.getDataSize())
+                                 : juce::Result::fail ("cannot encode " + file.getFullPathName());
+        if (written.failed())
+        {
+            std::cerr << written.getErrorMessage() << "\n";
+            ++failedSaves;
+            return;
+        }
         std::cout << file.getFullPathName() << "\n";
     }
 
@@ -166,5 +176,5 @@ int main (int argc, char** argv)
     editor->dismissUpdateOverlay();
 
     editor = nullptr;
-    return 0;
+    return failedSaves == 0 ? 0 : 1;
 }
