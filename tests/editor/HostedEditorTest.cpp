@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -175,6 +176,19 @@ namespace
             for (int x = area.getX(); x < area.getRight(); ++x)
                 changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
         return area.isEmpty() ? 0.0 : (double) changed / (double) (area.getWidth() * area.getHeight());
+    }
+
+    // Under load the screen lags the events it was sent: wait for what should show, a while.
+    bool eventually (const std::function<bool()>& condition, int ms = 4000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            testing_support::pumpMessages (20);
+        }
+        return true;
     }
 
     bool fitThreadRunning()
@@ -357,20 +371,20 @@ TEST_F (HostedEditorWithDialogs, ClosesWithEachDialogMenuOrPopupOpen)
     {
         SCOPED_TRACE (c.what);
         openEditor();
+        EXPECT_TRUE (eventually ([&] { return screen.windowsOfThisProcess() == windowsBefore + 1; }));
         const auto windowsWithEditor = screen.windowsOfThisProcess();
-        EXPECT_EQ (windowsWithEditor, windowsBefore + 1);
         const auto bare = grabEditor();
 
         c.open();
 
         if (c.covers.isEmpty())
-            EXPECT_GT (screen.windowsOfThisProcess(), windowsWithEditor) << "its window opened";
+            EXPECT_TRUE (eventually ([&] { return screen.windowsOfThisProcess() > windowsWithEditor; })) << "its window opened";
         else
-            EXPECT_GT (changedShare (bare, grabEditor(), c.covers), 0.3) << "it shows";
+            EXPECT_TRUE (eventually ([&] { return changedShare (bare, grabEditor(), c.covers) > 0.3; })) << "it shows";
 
         closeEditor();
-        testing_support::pumpMessages (400);
-        EXPECT_EQ (screen.windowsOfThisProcess(), windowsBefore) << "nothing of the editor stays on screen";
+        EXPECT_TRUE (eventually ([&] { return screen.windowsOfThisProcess() == windowsBefore; }))
+            << "nothing of the editor stays on screen";
         screen.moveTo ({ 1, 1 });
     }
 }
