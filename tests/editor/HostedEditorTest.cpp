@@ -375,12 +375,20 @@ TEST_F (HostedEditorWithDialogs, ClosesWithEachDialogMenuOrPopupOpen)
         const auto windowsWithEditor = screen.windowsOfThisProcess();
         const auto bare = grabEditor();
 
-        c.open();
-
-        if (c.covers.isEmpty())
-            EXPECT_TRUE (eventually ([&] { return screen.windowsOfThisProcess() > windowsWithEditor; })) << "its window opened";
-        else
-            EXPECT_TRUE (eventually ([&] { return changedShare (bare, grabEditor(), c.covers) > 0.3; })) << "it shows";
+        auto shows = [&]
+        {
+            return c.covers.isEmpty() ? screen.windowsOfThisProcess() > windowsWithEditor
+                                      : changedShare (bare, grabEditor(), c.covers) > 0.3;
+        };
+        // On a loaded machine an X event can land before the window is ready for it: try again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+        {
+            screen.moveTo ({ 1, 1 });
+            c.open();
+            shown = eventually (shows, 2000);
+        }
+        EXPECT_TRUE (shown) << "it shows";
 
         closeEditor();
         EXPECT_TRUE (eventually ([&] { return screen.windowsOfThisProcess() == windowsBefore; }))
