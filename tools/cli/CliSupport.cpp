@@ -143,9 +143,10 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
 namespace
 {
     // JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading the chunk:
-    // a damaged or hostile header could ask for gigabytes. Walks the chunks of a RIFF, RF64 or FORM
-    // file and names the first (other than the samples, checked once the reader knows their
-    // format) that claims more bytes than the file holds; empty when there is none.
+    // a damaged or hostile header could ask for gigabytes, or for thousands of entries that are not
+    // there. Walks the chunks of a RIFF, RF64 or FORM file and names the first (other than the
+    // samples, checked once the reader knows their format) that claims more than the file holds;
+    // empty when there is none.
     std::string chunkPastTheEnd (juce::InputStream& in)
     {
         const juce::int64 total = in.getTotalLength();
@@ -171,6 +172,14 @@ namespace
                         found = chunk;
                     break;
                 }
+                // AIFF's marker and comment chunks start with a count that JUCE loops over whatever
+                // follows: each entry takes at least 8 bytes.
+                if (form && (chunk == "MARK" || chunk == "COMT") && size >= 2
+                    && (juce::int64) (juce::uint16) in.readShortBigEndian() * 8 > size - 2)
+                {
+                    found = chunk;
+                    break;
+                }
                 start += 8 + size + (size & 1);
                 if (! in.setPosition (start))
                     break;
@@ -185,7 +194,7 @@ AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std:
 {
     const juce::int64 available = stream->getTotalLength();
     if (const auto chunk = chunkPastTheEnd (*stream); ! chunk.empty())
-        throw Failure (name + " is damaged: its \"" + chunk + "\" chunk claims more bytes than the file holds");
+        throw Failure (name + " is damaged: its \"" + chunk + "\" chunk claims more than the file holds");
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
