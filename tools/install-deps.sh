@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev
     libfreetype-dev libasound2-dev libcurl4-gnutls-dev libpng-dev libjpeg-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
