@@ -5,6 +5,9 @@
 // steep hard clip (clamp(4x)) runs all five, the most an ODR estimate can cost. The baseline
 // is one pass of ODR's window sums computed the plain way, every sample of every window
 // visited, on 16384 samples.
+//
+// The measurement report must add at most 20 % to a fit of 131072 pairs: BM_FitReport runs the
+// same estimate without and with it (last argument 0 or 1) in one run, for comparison.
 
 #include "estimation/EstimationGrid.h"
 #include "estimation/OdrEstimator.h"
@@ -73,6 +76,28 @@ void BM_Estimate (benchmark::State& state)
         benchmark::DoNotOptimize (estimate.table.data());
     }
     state.SetLabel (std::string (signalName (signal)) + (algorithm == EstimationAlgorithm::ODR ? "/ODR/" : "/Mean/") + std::to_string (n));
+}
+
+void BM_FitReport (benchmark::State& state)
+{
+    const int signal = static_cast<int> (state.range (0));
+    const auto algorithm = state.range (1) == 7 ? EstimationAlgorithm::ODR : EstimationAlgorithm::Mean;
+    const bool withReport = state.range (2) != 0;
+    const int n = 131072;
+    const auto x = makeInput (signal, n);
+    const auto y = device (x);
+    MeasurementContext context;
+    context.sampleRate = 48000.0;
+    context.report = withReport;
+
+    for (auto _ : state)
+    {
+        auto estimate = estimateTransferFunction (x, y, 50, algorithm, context);
+        benchmark::DoNotOptimize (estimate.table.data());
+        benchmark::DoNotOptimize (estimate.report.fitErrorDb);
+    }
+    state.SetLabel (std::string (signalName (signal)) + (algorithm == EstimationAlgorithm::ODR ? "/ODR/" : "/Mean/")
+                    + (withReport ? "with report" : "fit only"));
 }
 
 void BM_EstimateSteepClipOdr (benchmark::State& state)
@@ -149,6 +174,9 @@ void BM_FastWindowSums (benchmark::State& state)
 
 BENCHMARK (BM_Estimate)
     ->ArgsProduct ({ { sineSignal, triangleSignal, noiseSignal }, { 0, 7 }, { 16384, 131072 } })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FitReport)
+    ->ArgsProduct ({ { sineSignal, noiseSignal }, { 0, 7 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EstimateSteepClipOdr)->ArgsProduct ({ { sineSignal, noiseSignal }, { 131072 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlainWindowSumsBaseline)->Arg (16384)->Unit (benchmark::kMillisecond);

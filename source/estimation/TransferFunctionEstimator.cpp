@@ -100,7 +100,8 @@ TransferFunctionEstimate completeTable (const std::vector<double>& grid, int smo
 TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
                                                    const std::vector<double>& y,
                                                    int smoothing,
-                                                   EstimationAlgorithm algorithm)
+                                                   EstimationAlgorithm algorithm,
+                                                   const MeasurementContext& context)
 {
     if (x.size() != y.size())
         return {};
@@ -110,12 +111,14 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     std::vector<double> finiteX, finiteY;
     finiteX.reserve (x.size());
     finiteY.reserve (y.size());
+    LevelMeter levels;
     for (std::size_t i = 0; i < x.size(); ++i)
     {
         if (std::isfinite (x[i]) && std::isfinite (y[i]))
         {
             finiteX.push_back (x[i]);
             finiteY.push_back (y[i]);
+            levels.add (x[i], y[i]);
         }
     }
 
@@ -124,12 +127,20 @@ TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
     if (xn.empty() || yn.empty() || xn.size() != yn.size())
         return {};
 
+    TransferFunctionEstimate estimate;
     switch (algorithm)
     {
         case EstimationAlgorithm::ODR:
-            return estimateOdr (xn, yn, smoothing);
+            estimate = estimateOdr (xn, yn, smoothing);
+            break;
         case EstimationAlgorithm::Mean:
-            return estimateMean (xn, yn, smoothing);
+            estimate = estimateMean (xn, yn, smoothing);
+            break;
+        default:
+            return {};
     }
-    return {};
+
+    if (estimate.valid && context.report)
+        estimate.report = computeMeasurementReport (xn, yn, estimate.rawTable, levels.result(), context);
+    return estimate;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "estimation/MeasurementReport.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -18,14 +20,17 @@ struct TransferFunctionEstimate
     std::vector<double> rawTable; // completed estimate before smoothing (16384 values)
     std::vector<double> table;    // finalizeTable (rawTable, smoothing)
     bool valid = false;
+    MeasurementReport report;     // how far the curve can be trusted (valid estimates only)
 };
 
 // x is the device's input, y its output, paired by index. Pairs with a non-finite member
 // are dropped; silence on either side, no pairs or different lengths give an invalid result.
+// A valid estimate comes with its report unless the context asks for the fit alone.
 TransferFunctionEstimate estimateTransferFunction (const std::vector<double>& x,
                                                    const std::vector<double>& y,
                                                    int smoothing,
-                                                   EstimationAlgorithm algorithm);
+                                                   EstimationAlgorithm algorithm,
+                                                   const MeasurementContext& context = {});
 
 // Divides by the largest magnitude; empty for an empty or all-zero sequence.
 std::vector<double> normalizeToPeak (const std::vector<double>& values);

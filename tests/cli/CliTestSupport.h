@@ -3,6 +3,8 @@
 #include "CliSupport.h"
 #include "Subcommands.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,4 +83,22 @@ inline std::string writeAudioFile (const juce::File& file, const std::vector<std
             buffer.setSample (static_cast<int> (c), i, static_cast<float> (channels[c][static_cast<std::size_t> (i)]));
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, n));
     return file.getFullPathName().toStdString();
+}
+
+// The keys of a --report file, in the order written; the README documents each.
+inline const std::vector<std::string> reportKeys {
+    "verdict", "reason", "fitErrorDb", "memory", "memoryAtX", "lagFound", "lagSamples", "memoryLagCancelled",
+    "lagExplainsLoop", "cancelLatencyX", "cancelLatencyY", "cancelLatency", "inputLevels", "periodSamples",
+    "toneFrequencyHz", "suggestedFrequencyHz", "peakXDbfs", "peakYDbfs", "clippedRunsX", "clippedRunsY", "lowInput",
+    "findings",
+};
+
+// A parsed JSON object's keys, in the order written.
+inline std::vector<std::string> jsonKeys (const juce::var& report)
+{
+    std::vector<std::string> keys;
+    if (auto* object = report.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            keys.push_back (property.name.toString().toStdString());
+    return keys;
 }

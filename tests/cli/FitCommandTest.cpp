@@ -122,7 +122,7 @@ TEST_F (FitCommandTest, StereoFileGivesTheEstimatorsTablesExactly)
         const auto r = runFit ({ "--input", input, "--algorithm", algorithm, "--smoothing", "7", "--out", path ("table.csv"),
                                  "--raw-out", path ("raw.csv") });
         ASSERT_EQ (r.code, 0) << r.err;
-        EXPECT_TRUE (r.out.empty());
+        EXPECT_EQ (r.out.rfind ("Verdict: Good. ", 0), 0u) << r.out; // the report, as the table went to a file
         EXPECT_TRUE (r.err.empty());
 
         // The same newest 65536 float samples through the library.
@@ -155,7 +155,7 @@ TEST_F (FitCommandTest, MonoFilesWithLatencyToStandardOutput)
     // output, on standard output when it goes to a file.
     const auto found = runFit ({ "--x", xFile, "--y", yFile, "--latency", "auto", "--algorithm", "odr", "--length", "32k" });
     ASSERT_EQ (found.code, 0) << found.err;
-    EXPECT_EQ (found.err, "Latency: 2.5 samples (found)\n");
+    EXPECT_EQ (found.err.rfind ("Latency: 2.5 samples (found)\nVerdict: Good. ", 0), 0u) << found.err;
     EXPECT_LT (maxDeviation (parseTable (found.out), seenTanh2), 0.003);
 
     // X arriving late is compensated on Y, and an inverting device is found as well.
@@ -164,9 +164,49 @@ TEST_F (FitCommandTest, MonoFilesWithLatencyToStandardOutput)
     const auto invertedY = writeAudio ("inverted.wav", { inverted }, 16);
     const auto early = runFit ({ "--x", lateX, "--y", invertedY, "--latency", "auto", "--algorithm", "odr", "--out", path ("e.csv") });
     ASSERT_EQ (early.code, 0) << early.err;
-    EXPECT_EQ (early.out, "Latency: -3 samples (found)\n");
+    EXPECT_EQ (early.out.rfind ("Latency: -3 samples (found)\n", 0), 0u) << early.out;
     EXPECT_TRUE (early.err.empty()) << early.err;
     EXPECT_LT (maxDeviation (parseTable (readFile (path ("e.csv"))), [] (double v) { return -seenTanh2 (v); }), 0.003);
+}
+
+TEST_F (FitCommandTest, ReportNamesAWrongLagAndWritesJson)
+{
+    // The device's output is 2.5 samples late and nothing compensates it.
+    const auto x = sine (40000);
+    const auto xFile = writeAudio ("x.wav", { x }, 24);
+    const auto yFile = writeAudio ("y.wav", { through (sine (40000, 997.0, 2.5), tanh2) }, 24);
+
+    const auto late = runFit ({ "--x", xFile, "--y", yFile, "--out", path ("t.csv"), "--report", path ("late.json") });
+    ASSERT_EQ (late.code, 0) << late.err;
+    EXPECT_EQ (late.out.rfind ("Verdict: Poor. The output arrives 2.5 samples late: set X Lag to 2.5.\n", 0), 0u) << late.out;
+    for (const char* line : { "\nFit error:    ", "\nMemory:       loop width ", "\nLag:          2.5 samples, output late",
+                              "\nInput levels: ", "\nLevels:       X peaks at -1.9 dBFS", "\nTo compensate the lag: --latency 2.5\n" })
+        EXPECT_NE (late.out.find (line), std::string::npos) << line << "\n" << late.out;
+
+    const auto json = juce::JSON::parse (juce::File (path ("late.json")));
+    EXPECT_EQ (jsonKeys (json), reportKeys);
+    EXPECT_EQ (json["verdict"].toString(), "poor");
+    EXPECT_TRUE ((bool) json["lagFound"]);
+    EXPECT_NEAR ((double) json["lagSamples"], 2.5, 0.01);
+    EXPECT_NEAR ((double) json["cancelLatencyX"], 2.5, 0.01);
+    EXPECT_EQ ((double) json["cancelLatencyY"], 0.0);
+    EXPECT_NEAR ((double) json["cancelLatency"], 2.5, 0.01);
+    EXPECT_GT ((double) json["memory"], 0.3);
+    EXPECT_GT ((double) json["fitErrorDb"], -15.0);
+    EXPECT_NEAR ((double) json["peakXDbfs"], 20.0 * std::log10 (0.8), 0.01);
+    ASSERT_EQ (json["findings"].size(), 1);
+    EXPECT_EQ (json["findings"][0]["kind"].toString(), "lag");
+    EXPECT_EQ (json["findings"][0]["severity"].toString(), "poor");
+
+    // Following the advice: the same recording with the lag compensated is a good measurement.
+    const auto aligned = runFit ({ "--x", xFile, "--y", yFile, "--latency", "2.5", "--out", path ("t.csv"), "--report", path ("aligned.json") });
+    ASSERT_EQ (aligned.code, 0) << aligned.err;
+    EXPECT_NE (aligned.out.find ("Lag:          none found\n"), std::string::npos) << aligned.out;
+    const auto good = juce::JSON::parse (juce::File (path ("aligned.json")));
+    EXPECT_EQ (good["verdict"].toString(), "good");
+    EXPECT_FALSE ((bool) good["lagFound"]);
+    EXPECT_LT ((double) good["fitErrorDb"], -40.0);
+    EXPECT_EQ (good["findings"].size(), 0);
 }
 
 TEST_F (FitCommandTest, LengthTakesTheNewestSamplesAndAiffWorks)
@@ -258,9 +298,23 @@ TEST_F (FitCommandTest, PictureOfTheFittedCurve)
     ASSERT_EQ (picture.getHeight(), cli::curvePictureHeight);
 
     // tanh passes through the middle of the plot and stays far from its upper left quarter.
-    const auto middle = picture.getPixelAt (cli::curvePictureWidth / 2 + 12, 80 + (cli::curvePictureWidth - 64) / 2);
-    const auto empty = picture.getPixelAt (cli::curvePictureWidth / 4, 80 + (cli::curvePictureWidth - 64) / 4);
+    const auto middle = picture.getPixelAt (cli::curvePictureWidth / 2 + 12, cli::curvePicturePlotTop + (cli::curvePictureWidth - 64) / 2);
+    const auto empty = picture.getPixelAt (cli::curvePictureWidth / 4, cli::curvePicturePlotTop + (cli::curvePictureWidth - 64) / 4);
     EXPECT_GT (middle.getBrightness(), empty.getBrightness() + 0.3f);
+
+    // The verdict line sits between the notes and the plot; without a report the band stays empty.
+    auto inkInVerdictBand = [] (const juce::Image& image)
+    {
+        int ink = 0;
+        const auto background = image.getPixelAt (2, 2);
+        for (int y = 64; y < 82; ++y)
+            for (int x = 44; x < cli::curvePictureWidth - 20; ++x)
+                ink += image.getPixelAt (x, y) != background ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT (inkInVerdictBand (picture), 200);
+    const auto bytes = cli::renderCurvePicture (std::vector<double> (16384, 0.0), "title", "notes", MeasurementReport {});
+    EXPECT_EQ (inkInVerdictBand (juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size())), 0);
 }
 
 TEST_F (FitCommandTest, HelpDocumentsTheOptions)
@@ -268,7 +322,7 @@ TEST_F (FitCommandTest, HelpDocumentsTheOptions)
     const auto r = runFit ({ "--help" });
     EXPECT_EQ (r.code, 0);
     for (const char* word : { "--input", "--x", "--y", "--algorithm", "--smoothing", "--length", "--latency-x", "--latency-y",
-                              "--latency auto", "--out", "--raw-out", "--png" })
+                              "--latency auto", "--out", "--raw-out", "--png", "--report" })
         EXPECT_NE (r.out.find (word), std::string::npos) << word;
 }
 

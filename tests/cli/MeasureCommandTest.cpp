@@ -115,6 +115,38 @@ TEST_F (MeasureCommandTest, AutomaticLatencyAgreesWithTheReportedOne)
     EXPECT_GT (deviation (readTable (file ("g.csv")), 2.0), 0.05);
 }
 
+TEST_F (MeasureCommandTest, ReportTellsAStaticDeviceFromOneWithMemory)
+{
+    // As it loads: a static curve, so a good measurement.
+    const auto clean = runMeasure ({ "--plugin", device, "--report", path ("clean.json") });
+    ASSERT_EQ (clean.code, 0) << clean.err;
+    EXPECT_NE (clean.out.find ("Wrote:   " + path ("clean.json") + "\nVerdict: Good. "), std::string::npos) << clean.out;
+    const auto good = juce::JSON::parse (file ("clean.json"));
+    EXPECT_EQ (jsonKeys (good), reportKeys);
+    EXPECT_EQ (good["verdict"].toString(), "good");
+    EXPECT_LT ((double) good["fitErrorDb"], -45.0); // measured -52.2
+    EXPECT_LT ((double) good["memory"], 0.001);
+    EXPECT_FALSE ((bool) good["lagFound"]);
+    EXPECT_GT ((int) good["inputLevels"], 16000);
+    EXPECT_EQ ((double) good["peakXDbfs"], 0.0);
+    EXPECT_NEAR ((double) good["peakYDbfs"], 20.0 * std::log10 (std::tanh (2.0)), 0.01);
+
+    // Its one-pole low-pass at 2 kHz gives it memory: a loop that compensating the lag
+    // narrows (measured 1.05 to 0.13) but does not close.
+    const auto filtered = runMeasure ({ "--plugin", device, "--param", "Low-pass=2000", "--report", path ("lp.json") });
+    ASSERT_EQ (filtered.code, 0) << filtered.err;
+    EXPECT_NE (filtered.out.find ("Verdict: Poor. The device has memory"), std::string::npos) << filtered.out;
+    const auto memory = juce::JSON::parse (file ("lp.json"));
+    EXPECT_EQ (memory["verdict"].toString(), "poor");
+    EXPECT_EQ (memory["findings"][0]["kind"].toString(), "memory");
+    EXPECT_GT ((double) memory["memory"], 0.5);
+    EXPECT_GT ((double) memory["fitErrorDb"], -15.0);
+    EXPECT_TRUE ((bool) memory["lagFound"]);
+    EXPECT_FALSE ((bool) memory["lagExplainsLoop"]);
+    EXPECT_GT ((double) memory["memoryLagCancelled"], 0.08);
+    EXPECT_GT ((double) memory["cancelLatencyX"], 5.0); // on top of the 5 samples compensated
+}
+
 TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
 {
     ASSERT_TRUE (file ("Fake.vst3").replaceWithText ("not a plug-in"));

@@ -13,7 +13,7 @@ namespace
 {
 // Layout: a title band, the plot square with the y labels on its left and the x labels below.
 constexpr int titleTop = 16;
-constexpr int plotTop = 80;
+constexpr int plotTop = curvePicturePlotTop;
 constexpr int labelColumn = 44;  // left of the plot's panel
 constexpr int rightMargin = 20;
 constexpr int labelGap = 8;
@@ -58,7 +58,8 @@ void drawLabels (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangl
 }
 } // namespace
 
-std::string renderCurvePicture (const std::vector<double>& table, const juce::String& title, const juce::String& notes)
+std::string renderCurvePicture (const std::vector<double>& table, const juce::String& title, const juce::String& notes,
+                                const MeasurementReport& report)
 {
     // Fonts and the visualizer's repaint timer want JUCE's GUI side, though no display.
     juce::ScopedJuceInitialiser_GUI gui;
@@ -116,8 +117,20 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
         const auto caption = ui_core::makeStyledFont (ui_core::captionText);
         g.setFont (caption.font);
         g.setColour (tones.neutral[6]);
-        g.drawText (notes, juce::Rectangle<float> (panel.getX(), (float) titleTop + heading.lineHeight + 4.0f, panel.getWidth(), caption.lineHeight),
+        const float notesTop = (float) titleTop + heading.lineHeight + 4.0f;
+        g.drawText (notes, juce::Rectangle<float> (panel.getX(), notesTop, panel.getWidth(), caption.lineHeight),
                     juce::Justification::centredLeft, true);
+
+        // The verdict, in the colour of its severity; squeezed rather than cut when long.
+        if (report.valid)
+        {
+            g.setColour (report.verdict == Verdict::poor    ? tones.primary[7]
+                         : report.verdict == Verdict::check ? tones.secondary[6]
+                                                            : tones.neutral[7]);
+            const auto area = juce::Rectangle<float> (panel.getX(), notesTop + caption.lineHeight + 2.0f, panel.getWidth(), caption.lineHeight);
+            g.drawFittedText (juce::String::fromUTF8 (verdictLine (report).c_str()), area.toNearestInt(),
+                              juce::Justification::centredLeft, 1, 0.75f);
+        }
 
         // Every paint scheduled a settle repaint; they must run before JUCE shuts down, or
         // their timers are left behind. Without a window they paint nothing.

@@ -4,6 +4,7 @@
 #include "Subcommands.h"
 
 #include "FitPipeline.h"
+#include "ReportOutput.h"
 
 #include <algorithm>
 #include <ostream>
@@ -14,7 +15,9 @@ const char* const fitHelp = R"help(usage: tarnwell-probe fit (--input FILE | --x
 
 Fits the static transfer function y = f(x) of a device from a recording of its input (X)
 and its output (Y), the way the plug-in does when its display is frozen, and prints the
-table as 16384 CSV lines "x,y" (x from -1 to 1).
+table as 16384 CSV lines "x,y" (x from -1 to 1). A report on the measurement follows (the
+verdict good, check or poor with its reason, fit error, memory, lag, input levels and peak
+levels), on standard error when the table goes to standard output.
 
 Input (WAV or AIFF, any bit depth):
   --input FILE        a stereo file: left = X (the device's input), right = Y (its output)
@@ -33,7 +36,9 @@ Options:
   --out FILE          write the finished table to FILE instead of standard output;
                       a name ending in .tfunc gets a preset for the waveshaper
   --raw-out FILE      also write the unsmoothed table to FILE (CSV, or a .tfunc preset)
-  --png FILE          also draw the fitted curve as the plug-in shows it (PNG, 720 x 784)
+  --png FILE          also draw the fitted curve as the plug-in shows it, with the
+                      report's verdict (PNG, 720 x 804)
+  --report FILE       also write the report as JSON (its keys are listed in the README)
   --artist NAME       the artist stored in a .tfunc preset (default: the name saved by
                       the plug-in's "Set Artist Name...")
   --help              show this text
@@ -129,13 +134,14 @@ int runFitCommand (cli::Invocation& invocation)
     const cli::Options options (invocation.args,
                                 { { "--input" }, { "--x" }, { "--y" }, { "--algorithm" }, { "--smoothing" }, { "--length" },
                                   { "--latency-x" }, { "--latency-y" }, { "--latency" }, { "--out" }, { "--raw-out" },
-                                  { "--png" }, { "--artist" } });
+                                  { "--png" }, { "--report" }, { "--artist" } });
     const FitSettings s = parseSettings (options);
 
     // Only the newest samples take part, so only they are read.
     const auto newest = static_cast<juce::int64> (s.choices.length);
     std::vector<double> x, y;
     std::string xName, yName;
+    double sampleRate = 0.0;
     if (s.stereo)
     {
         auto audio = cli::readAudioFile (s.input, newest);
@@ -145,6 +151,7 @@ int runFitCommand (cli::Invocation& invocation)
             throw cli::Failure (fileName (s.input) + " has " + std::to_string (audio.channels.size()) + " channels; --input needs a stereo file");
         x = std::move (audio.channels[0]);
         y = std::move (audio.channels[1]);
+        sampleRate = audio.sampleRate;
         xName = fileName (s.input) + " (left)";
         yName = fileName (s.input) + " (right)";
     }
@@ -163,6 +170,7 @@ int runFitCommand (cli::Invocation& invocation)
                                 + juce::String (ya.sampleRate).toStdString() + " Hz)");
         x = std::move (xa.channels[0]);
         y = std::move (ya.channels[0]);
+        sampleRate = xa.sampleRate;
         xName = fileName (s.xFile);
         yName = fileName (s.yFile);
     }
@@ -180,6 +188,7 @@ int runFitCommand (cli::Invocation& invocation)
     source.title = s.stereo ? s.input.getFileName() : s.xFile.getFileName() + juce::String::fromUTF8 (" \xe2\x86\x92 ") + s.yFile.getFileName();
     source.xName = xName;
     source.yName = yName;
+    source.sampleRate = sampleRate;
     if (latencyX != latencyY)
         source.notes = "latency " + juce::String (cli::formatSamples (latencyX - latencyY)) + " samples";
 
@@ -187,11 +196,10 @@ int runFitCommand (cli::Invocation& invocation)
 
     // Reported only for a fit that succeeded; on standard error when the table goes to
     // standard output, so that stays clean CSV.
+    auto& report = s.outputs.table ? invocation.out : invocation.err;
     if (s.latencyAuto)
-    {
-        auto& report = s.outputs.table ? invocation.out : invocation.err;
         report << "Latency: " << cli::formatSamples (latencyX - latencyY) << " samples (found)\n";
-    }
+    report << cli::reportText (estimate.report);
 
     if (! s.outputs.table)
     {

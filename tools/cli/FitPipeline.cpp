@@ -1,6 +1,7 @@
 #include "FitPipeline.h"
 
 #include "CurvePicture.h"
+#include "ReportOutput.h"
 
 #include "estimation/CaptureAlignment.h"
 #include "estimation/EstimationGrid.h"
@@ -107,15 +108,8 @@ double findLatency (const std::vector<double>& x, const std::vector<double>& y, 
 
 std::string formatSamples (double samples)
 {
-    // Three decimals at most (the estimate is finer than any use of it), no trailing zeros.
-    char text[48];
-    std::snprintf (text, sizeof (text), "%.3f", samples);
-    std::string s (text);
-    while (! s.empty() && s.back() == '0')
-        s.pop_back();
-    if (! s.empty() && s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
+    // Three decimals at most (the estimate is finer than any use of it).
+    return reportNumber (samples, 3);
 }
 
 FitOutputs parseFitOutputs (const Options& options)
@@ -137,6 +131,7 @@ FitOutputs parseFitOutputs (const Options& options)
     take ("--raw-out", o.rawTable);
     take ("--csv", o.csv);
     take ("--png", o.picture);
+    take ("--report", o.report);
     if (const auto a = options.get ("--artist"))
         o.artist = juce::String::fromUTF8 (a->c_str());
     return o;
@@ -214,7 +209,11 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
     if (silent (aligned.y))
         throw Failure ("no signal on Y: the samples used from " + source.yName + " are all silent");
 
-    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm);
+    MeasurementContext context;
+    context.sampleRate = source.sampleRate;
+    context.latencyX = latencyX;
+    context.latencyY = latencyY;
+    auto estimate = estimateTransferFunction (aligned.x, aligned.y, choices.smoothing, choices.algorithm, context);
     if (! estimate.valid)
         throw Failure ("no transfer function could be fitted to this recording");
 
@@ -243,8 +242,10 @@ TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::v
             notes << juce::String::fromUTF8 ("  \xc2\xb7  ");
         notes << algorithmName (choices.algorithm) << ", smoothing " << choices.smoothing << ", "
               << (int) aligned.x.size() << " sample pairs";
-        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes));
+        files.emplace_back (*outputs.picture, renderCurvePicture (estimate.table, source.title, notes, estimate.report));
     }
+    if (outputs.report)
+        files.emplace_back (*outputs.report, reportJson (estimate.report));
     writeFilesAtomically (files);
     return estimate;
 }

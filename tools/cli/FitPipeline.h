@@ -48,12 +48,13 @@ struct FitOutputs
     std::optional<juce::File> rawTable; // the unsmoothed table, likewise
     std::optional<juce::File> csv;      // the table as CSV whatever the name
     std::optional<juce::File> picture;  // PNG of the fitted curve
+    std::optional<juce::File> report;   // the measurement report as JSON
     std::optional<juce::String> artist; // for presets; default: the name the plug-in stored
 
-    bool any() const { return table || rawTable || csv || picture; }
+    bool any() const { return table || rawTable || csv || picture || report; }
 };
 
-// --out, --raw-out, --csv, --png and --artist, as far as the command defines them. Two
+// --out, --raw-out, --csv, --png, --report and --artist, as far as the command defines them. Two
 // outputs naming the same file are a usage error.
 FitOutputs parseFitOutputs (const Options& options);
 
@@ -63,11 +64,12 @@ struct FitSource
     juce::String title;      // the picture's title (file or plug-in name)
     juce::String notes;      // the picture's second line, before the fit's own settings
     std::string xName, yName; // "capture.wav (left)", "the plug-in's output", ...
+    double sampleRate = 0.0;  // Hz, for the report's advice on test tones
 };
 
 // Takes the newest captureLength pairs, delays X and Y by their latencies (as the plug-in's
-// "X Lag" and "Y Lag"), fits them like the plug-in's freeze and writes every output. Any
-// failure throws before a file is touched.
+// "X Lag" and "Y Lag"), fits them like the plug-in's freeze, with its measurement report, and
+// writes every output. Any failure throws before a file is touched.
 TransferFunctionEstimate fitAndWrite (const std::vector<double>& x, const std::vector<double>& y,
                                       std::size_t captureLength, double latencyX, double latencyY,
                                       const FitChoices& choices, const FitOutputs& outputs, const FitSource& source);

@@ -4,6 +4,7 @@
 #include "Subcommands.h"
 
 #include "FitPipeline.h"
+#include "ReportOutput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,9 @@ const char* const measureHelp = R"help(usage: tarnwell-probe measure --plugin PA
 Measures another VST3 plug-in as the device under test: plays a test signal through it at
 48 kHz in blocks of 512 samples (stereo, or mono if that is all it takes), compensates its
 latency and fits its static transfer function y = f(x) exactly as "tarnwell-probe fit"
-does with a recording. Prints what it did; the table goes to the files given.
+does with a recording. Prints what it did and a report on the measurement (the verdict
+good, check or poor with its reason, and the figures behind it); the table goes to the
+files given.
 
 Device:
   --plugin PATH       the plug-in's .vst3 bundle
@@ -46,7 +49,9 @@ Fit (as fit):
 Output (at least one):
   --out FILE          the finished table: a .tfunc preset, or CSV for any other name
   --csv FILE          the finished table as CSV lines "x,y" (x from -1 to 1)
-  --png FILE          the fitted curve as the plug-in shows it (PNG, 720 x 784)
+  --png FILE          the fitted curve as the plug-in shows it, with the report's
+                      verdict (PNG, 720 x 804)
+  --report FILE       the report as JSON (its keys are listed in the README)
   --artist NAME       the artist stored in a .tfunc preset (default: the name saved by
                       the plug-in's "Set Artist Name...")
   --help              show this text
@@ -139,7 +144,7 @@ MeasureSettings parseSettings (const cli::Options& options)
     s.latency = cli::parseLatencyOption (options, 0.0, sampleRate);
     s.outputs = cli::parseFitOutputs (options);
     if (! s.outputs.any() && ! s.listParameters)
-        throw cli::usageError ("nothing to write: give --out, --csv or --png (see --help)");
+        throw cli::usageError ("nothing to write: give --out, --csv, --png or --report (see --help)");
     return s;
 }
 
@@ -377,7 +382,7 @@ int runMeasureCommand (cli::Invocation& invocation)
     const cli::Options options (invocation.args,
                                 { { "--plugin" }, { "--param", true, true }, { "--list-params", false }, { "--signal" },
                                   { "--level" }, { "--frequency" }, { "--algorithm" }, { "--smoothing" }, { "--length" },
-                                  { "--latency" }, { "--out" }, { "--csv" }, { "--png" }, { "--artist" } });
+                                  { "--latency" }, { "--out" }, { "--csv" }, { "--png" }, { "--report" }, { "--artist" } });
     const MeasureSettings s = parseSettings (options);
 
     // Hosting wants a message thread; this one is it.
@@ -452,14 +457,16 @@ int runMeasureCommand (cli::Invocation& invocation)
     source.notes = what + ", latency " + juce::String (cli::formatSamples (latency)) + " samples";
     source.xName = "the test signal";
     source.yName = "the output of " + name;
-    cli::fitAndWrite (x, y, pairs, std::max (latency, 0.0), std::max (-latency, 0.0), s.choices, s.outputs, source);
+    source.sampleRate = sampleRate;
+    const auto estimate = cli::fitAndWrite (x, y, pairs, std::max (latency, 0.0), std::max (-latency, 0.0), s.choices, s.outputs, source);
 
     invocation.out << "Plug-in: " << name << " (" << pathOf (s.plugin) << ")\n"
                    << "Signal:  " << what << " peak, " << (int) sampleRate << " Hz in blocks of " << blockSize << ", "
                    << (channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string (channels) + " channels") << "\n"
                    << "Latency: " << cli::formatSamples (latency) << " samples (" << latencyNote << ")\n";
-    for (const auto& file : { s.outputs.table, s.outputs.csv, s.outputs.picture })
+    for (const auto& file : { s.outputs.table, s.outputs.csv, s.outputs.picture, s.outputs.report })
         if (file)
             invocation.out << "Wrote:   " << pathOf (*file) << "\n";
+    invocation.out << cli::reportText (estimate.report);
     return 0;
 }
