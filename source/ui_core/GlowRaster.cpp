@@ -186,6 +186,228 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
+    namespace
+    {
+        // The values and per-row spans of a field being stamped, in either orientation.
+        struct StampGrid
+        {
+            std::uint16_t* values;
+            int width, height;
+            std::pair<int, int>* spans;
+            float limit, scale;
+        };
+
+        // One segment into a grid, in the grid's own pixel coordinates: pixel (x, y) has its centre at
+        // (x + 0.5, y + 0.5).
+        void stampSegment (const StampGrid& grid, juce::Point<float> a, juce::Point<float> b)
+        {
+            const int w = grid.width, h = grid.height;
+            const float limit = grid.limit, scale = grid.scale;
+            constexpr auto farAway = DistanceField::farAway;
+
+            const auto d = b - a;
+            const float lengthSquared = d.x * d.x + d.y * d.y;
+            const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+
+            const int yStart = std::max (0, floorToInt (std::min (a.y, b.y) - limit - 0.5f));
+            const int yEnd = std::min (h - 1, ceilToInt (std::max (a.y, b.y) + limit - 0.5f));
+
+            const bool steep = std::abs (d.y) > 1.0e-6f;
+            const float inverseDy = steep ? 1.0f / d.y : 0.0f;
+
+            // A segment steeper than 45 degrees: on rows where every pixel within reach projects inside
+            // it, the distance is the perpendicular one, k (px - c)^2 with c moving along the row by
+            // dx/dy per row. Dense traces consist mostly of such rows.
+            const bool upright = std::abs (d.y) > std::abs (d.x);
+            const float dxdy = upright ? d.x * inverseDy : 0.0f;
+            const float perpendicular = upright ? scale * d.y * d.y * inverseLength : 0.0f;
+            const float halfWidth = upright ? limit * std::sqrt (lengthSquared) / std::abs (d.y) : 0.0f;
+
+            // Those rows, found once: the visited columns (the reach, whole groups of four and the
+            // rounding to pixels, at most halfWidth + 5 from the crossing) project at u -+ e, u being
+            // the row's crossing on the segment, from 0 to 1.
+            int interiorStart = 1, interiorEnd = 0;
+            if (upright)
+            {
+                const float e = (halfWidth + 5.0f) * std::abs (d.x) * inverseLength;
+                const float u0 = a.y + e * d.y, u1 = a.y + (1.0f - e) * d.y; // rows' centres at u = e and u = 1 - e
+                if (e < 0.5f)
+                {
+                    interiorStart = ceilToInt (std::min (u0, u1) - 0.5f) + 1;
+                    interiorEnd = floorToInt (std::max (u0, u1) - 0.5f) - 1;
+                }
+            }
+
+           #if TARNWELL_GLOW_SSE
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
+            const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vscale = _mm_set1_ps (scale);
+            const __m128 half = _mm_set1_ps (0.5f), ceiling = _mm_set1_ps ((float) farAway);
+            const __m128 slope = _mm_set1_ps (d.x * inverseLength), vk = _mm_set1_ps (perpendicular);
+            const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+           #endif
+
+            for (int y = yStart; y <= yEnd; ++y)
+            {
+                const float cy = (float) y + 0.5f;
+                const float py = cy - a.y;
+                std::uint16_t* out = grid.values + (size_t) y * (size_t) w;
+
+                if (upright && y >= interiorStart && y <= interiorEnd)
+                {
+                    const float c = py * dxdy; // where the segment's line crosses this row, from a.x
+                    const int xStart = std::max (0, floorToInt (a.x + c - halfWidth - 0.5f));
+                    const int xEnd = std::min (w - 1, xStart + ((ceilToInt (a.x + c + halfWidth - 0.5f) - xStart) | 3));
+
+                    if (xStart > xEnd)
+                        continue;
+
+                    grid.spans[y].first = std::min (grid.spans[y].first, xStart);
+                    grid.spans[y].second = std::max (grid.spans[y].second, xEnd + 1);
+                    int x = xStart;
+
+                   #if TARNWELL_GLOW_SSE
+                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) xStart + 0.5f - a.x - c), lanes);
+
+                    auto indices = [&] (__m128 e)
+                    {
+                        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (e, e), vk), half);
+                        return _mm_cvttps_epi32 (_mm_min_ps (v, ceiling));
+                    };
+
+                    for (; x + 7 <= xEnd; x += 8)
+                    {
+                        const __m128 next = _mm_add_ps (px, four);
+                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (next));
+                        auto* target = reinterpret_cast<__m128i*> (out + x);
+                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
+                        px = _mm_add_ps (next, four);
+                    }
+
+                    if (x + 3 <= xEnd)
+                    {
+                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (px));
+                        auto* target = reinterpret_cast<__m128i*> (out + x);
+                        _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), packed));
+                        x += 4;
+                    }
+                   #endif
+
+                    for (; x <= xEnd; ++x)
+                    {
+                        const float e = (float) x + 0.5f - a.x - c;
+                        out[x] = std::min (out[x], (std::uint16_t) std::min (e * e * perpendicular + 0.5f, (float) farAway));
+                    }
+                    continue;
+                }
+
+                // The part of the segment within reach of this row bounds the columns to visit.
+                float t0 = 0.0f, t1 = 1.0f;
+                if (steep)
+                {
+                    t0 = ((cy - limit) - a.y) * inverseDy;
+                    t1 = ((cy + limit) - a.y) * inverseDy;
+                    if (t0 > t1)
+                        std::swap (t0, t1);
+                    t0 = std::max (t0, 0.0f);
+                    t1 = std::min (t1, 1.0f);
+                    if (t0 > t1)
+                        continue;
+                }
+                else if (std::abs (py) > limit)
+                {
+                    continue;
+                }
+
+                const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
+                const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
+                int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
+
+                // Whole groups of four: extra pixels just get their true distance.
+                xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 3));
+
+                int x = xStart;
+
+                grid.spans[y].first = std::min (grid.spans[y].first, xStart);
+                grid.spans[y].second = std::max (grid.spans[y].second, xEnd + 1);
+
+               #if TARNWELL_GLOW_SSE
+                {
+                    // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d; stored: min (old, index of |e|^2).
+                    const __m128 vpy = _mm_set1_ps (py), offset = _mm_set1_ps (py * d.y * inverseLength);
+                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), lanes);
+
+                    auto indices = [&] (__m128 p)
+                    {
+                        const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (p, slope), offset), zero), one);
+                        const __m128 ex = _mm_sub_ps (p, _mm_mul_ps (t, vdx));
+                        const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
+                        const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                        return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (d2, vscale), half), ceiling));
+                    };
+
+                    // Where every pixel projects inside the segment (t from 0 to 1), only the
+                    // perpendicular distance counts: (px dy - py dx)^2 / |d|^2, fewer operations.
+                    int insideFrom = xEnd + 1, insideTo = xEnd;
+                    if (std::abs (d.x) > 1.0e-6f)
+                    {
+                        const float p0 = -py * d.y / d.x, p1 = (lengthSquared - py * d.y) / d.x;
+                        insideFrom = ceilToInt (std::min (p0, p1) + a.x - 0.5f);
+                        insideTo = floorToInt (std::max (p0, p1) + a.x - 0.5f);
+                    }
+                    else if (const float t = py * d.y * inverseLength; lengthSquared > 0.0f && t >= 0.0f && t <= 1.0f)
+                    {
+                        insideFrom = xStart;
+                    }
+
+                    const __m128 across = _mm_set1_ps (py * d.x), inverse = _mm_set1_ps (scale * inverseLength);
+
+                    auto perpendicularIndices = [&] (__m128 p)
+                    {
+                        const __m128 e = _mm_sub_ps (_mm_mul_ps (p, vdy), across);
+                        return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (e, e), inverse), half), ceiling));
+                    };
+
+                    for (; x + 7 <= xEnd; x += 8)
+                    {
+                        const __m128 next = _mm_add_ps (px, four);
+                        const bool inside = x >= insideFrom && x + 7 <= insideTo;
+                        const __m128i packed = inside ? _mm_packs_epi32 (perpendicularIndices (px), perpendicularIndices (next))
+                                                      : _mm_packs_epi32 (indices (px), indices (next));
+                        auto* target = reinterpret_cast<__m128i*> (out + x);
+                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
+                        px = _mm_add_ps (next, four);
+                    }
+
+                    if (x + 3 <= xEnd)
+                    {
+                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (px));
+                        auto* target = reinterpret_cast<__m128i*> (out + x);
+                        _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), packed));
+                        x += 4;
+                    }
+                }
+               #endif
+
+                for (; x <= xEnd; ++x)
+                {
+                    const float px = (float) x + 0.5f - a.x;
+                    const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
+                    const float ex = px - t * d.x, ey = py - t * d.y;
+                    const auto index = (std::uint16_t) std::min ((ex * ex + ey * ey) * scale + 0.5f, (float) farAway);
+                    out[x] = std::min (out[x], index);
+                }
+            }
+        }
+
+        //==============================================================================================
+
+        // Rough cost of stamping segments row by row: lines visited times the groups on each.
+        float stampCost (float along, float across, float reach) noexcept
+        {
+            return (across + 2.0f * reach) * (2.0f + (along + 2.0f * reach) * 0.125f);
+        }
+    }
+
     void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance, float indexScale)
     {
         limit = maxDistance;
@@ -194,6 +416,7 @@ namespace ui_core::glow
         if (newArea.getWidth() != area.getWidth() || newArea.getHeight() != area.getHeight() || values.empty())
         {
             values.assign ((size_t) std::max (0, newArea.getWidth() * newArea.getHeight()), farAway);
+            transposed.clear();
         }
         else
         {
@@ -210,114 +433,137 @@ namespace ui_core::glow
 
     void DistanceField::add (const Polylines& lines)
     {
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                addSegment (line[0], line[0]);
-
-            for (size_t i = 1; i < line.size(); ++i)
-                addSegment (line[i - 1], line[i]);
-        }
-    }
-
-    void DistanceField::addSegment (juce::Point<float> a, juce::Point<float> b)
-    {
         const int w = area.getWidth(), h = area.getHeight();
         if (w <= 0 || h <= 0)
             return;
 
-        // Work in the field's own pixel grid; pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-        a -= area.getPosition().toFloat();
-        b -= area.getPosition().toFloat();
+        const auto origin = area.getPosition().toFloat();
 
-        const auto d = b - a;
-        const float lengthSquared = d.x * d.x + d.y * d.y;
-        const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        // Tall, narrow strokes (a dense trace over time) cost far less column by column, where each
+        // stays long along the stamped lines: such a batch goes into a transposed grid, then back.
+        float byRows = 0.0f, byColumns = 0.0f;
+        for (const auto& line : lines)
+            for (size_t i = 1; i < line.size(); ++i)
+            {
+                const auto d = line[i] - line[i - 1];
+                byRows += stampCost (std::abs (d.x), std::abs (d.y), limit);
+                byColumns += stampCost (std::abs (d.y), std::abs (d.x), limit);
+            }
 
-        const int yStart = std::max (0, floorToInt (std::min (a.y, b.y) - limit - 0.5f));
-        const int yEnd = std::min (h - 1, ceilToInt (std::max (a.y, b.y) + limit - 0.5f));
-
-        const bool steep = std::abs (d.y) > 1.0e-6f;
-        const float inverseDy = steep ? 1.0f / d.y : 0.0f;
-
-        for (int y = yStart; y <= yEnd; ++y)
+        if (byColumns + (float) (w * h) * 0.0625f < 0.8f * byRows)
         {
-            const float cy = (float) y + 0.5f;
+            addTransposed (lines);
+            return;
+        }
 
-            // The part of the segment within reach of this row bounds the columns to visit.
-            float t0 = 0.0f, t1 = 1.0f;
-            if (steep)
-            {
-                t0 = ((cy - limit) - a.y) * inverseDy;
-                t1 = ((cy + limit) - a.y) * inverseDy;
-                if (t0 > t1)
-                    std::swap (t0, t1);
-                t0 = std::max (t0, 0.0f);
-                t1 = std::min (t1, 1.0f);
-                if (t0 > t1)
-                    continue;
-            }
-            else if (std::abs (cy - a.y) > limit)
-            {
-                continue;
-            }
+        const StampGrid grid { values.data(), w, h, spans.data(), limit, scale };
 
-            const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
-            const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
-            int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
+        for (const auto& line : lines)
+        {
+            if (line.size() == 1)
+                stampSegment (grid, line[0] - origin, line[0] - origin);
 
-            // Whole groups of eight: extra pixels just get their true distance.
-            xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 7));
-
-            std::uint16_t* out = values.data() + (size_t) (y * w);
-            const float py = cy - a.y;
-            int x = xStart;
-
-            spans[(size_t) y].first = std::min (spans[(size_t) y].first, xStart);
-            spans[(size_t) y].second = std::max (spans[(size_t) y].second, xEnd + 1);
-
-           #if TARNWELL_GLOW_SSE
-            {
-                // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d; stored: min (old, index of |e|^2).
-                const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vpy = _mm_set1_ps (py);
-                const __m128 slope = _mm_set1_ps (d.x * inverseLength), offset = _mm_set1_ps (py * d.y * inverseLength);
-                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), eight = _mm_set1_ps (8.0f);
-                const __m128 vscale = _mm_set1_ps (scale), half = _mm_set1_ps (0.5f), ceiling = _mm_set1_ps ((float) farAway);
-                __m128 px0 = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
-                __m128 px1 = _mm_add_ps (px0, _mm_set1_ps (4.0f));
-
-                auto indices = [&] (__m128 px)
-                {
-                    const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (px, slope), offset), zero), one);
-                    const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx));
-                    const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
-                    const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
-                    return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (d2, vscale), half), ceiling));
-                };
-
-                for (; x + 7 <= xEnd; x += 8)
-                {
-                    const __m128i packed = _mm_packs_epi32 (indices (px0), indices (px1));
-                    auto* target = reinterpret_cast<__m128i*> (out + x);
-                    _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
-                    px0 = _mm_add_ps (px0, eight);
-                    px1 = _mm_add_ps (px1, eight);
-                }
-            }
-           #endif
-
-            for (; x <= xEnd; ++x)
-            {
-                const float px = (float) x + 0.5f - a.x;
-                const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
-                const float ex = px - t * d.x, ey = py - t * d.y;
-                const auto index = (std::uint16_t) std::min ((ex * ex + ey * ey) * scale + 0.5f, (float) farAway);
-                out[x] = std::min (out[x], index);
-            }
+            for (size_t i = 1; i < line.size(); ++i)
+                stampSegment (grid, line[i - 1] - origin, line[i] - origin);
         }
     }
 
-    //==============================================================================================
+    void DistanceField::addTransposed (const Polylines& lines)
+    {
+        const int w = area.getWidth(), h = area.getHeight();
+
+        // Column x of the area is row x of the transposed grid.
+        if (transposed.size() != values.size())
+            transposed.assign (values.size(), farAway);
+        columnSpans.assign ((size_t) w, { h, 0 });
+
+        const StampGrid grid { transposed.data(), h, w, columnSpans.data(), limit, scale };
+        const auto flip = [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); };
+
+        for (const auto& line : lines)
+        {
+            if (line.size() == 1)
+                stampSegment (grid, flip (line[0]), flip (line[0]));
+
+            for (size_t i = 1; i < line.size(); ++i)
+                stampSegment (grid, flip (line[i - 1]), flip (line[i]));
+        }
+
+        // The box the batch reached, in area coordinates.
+        int x0 = w, x1 = 0, y0 = h, y1 = 0;
+        for (int x = 0; x < w; ++x)
+        {
+            const auto span = columnSpans[(size_t) x];
+            if (span.first >= span.second)
+                continue;
+            x0 = std::min (x0, x);
+            x1 = x + 1;
+            y0 = std::min (y0, span.first);
+            y1 = std::max (y1, span.second);
+        }
+
+        if (x0 >= x1)
+            return;
+
+        // Blocks of eight by eight: transposed back and merged, the transposed grid left at farAway.
+        x0 &= ~7;
+        y0 &= ~7;
+
+        for (int by = y0; by < y1; by += 8)
+        {
+            for (int bx = x0; bx < x1; bx += 8)
+            {
+               #if TARNWELL_GLOW_SSE
+                if (bx + 8 <= w && by + 8 <= h)
+                {
+                    __m128i r[8];
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        auto* source = reinterpret_cast<__m128i*> (transposed.data() + (size_t) (bx + i) * (size_t) h + (size_t) by);
+                        r[i] = _mm_loadu_si128 (source);
+                        _mm_storeu_si128 (source, _mm_set1_epi16 ((short) farAway));
+                    }
+
+                    const __m128i t0 = _mm_unpacklo_epi16 (r[0], r[1]), t1 = _mm_unpackhi_epi16 (r[0], r[1]);
+                    const __m128i t2 = _mm_unpacklo_epi16 (r[2], r[3]), t3 = _mm_unpackhi_epi16 (r[2], r[3]);
+                    const __m128i t4 = _mm_unpacklo_epi16 (r[4], r[5]), t5 = _mm_unpackhi_epi16 (r[4], r[5]);
+                    const __m128i t6 = _mm_unpacklo_epi16 (r[6], r[7]), t7 = _mm_unpackhi_epi16 (r[6], r[7]);
+                    const __m128i u0 = _mm_unpacklo_epi32 (t0, t2), u1 = _mm_unpackhi_epi32 (t0, t2);
+                    const __m128i u2 = _mm_unpacklo_epi32 (t1, t3), u3 = _mm_unpackhi_epi32 (t1, t3);
+                    const __m128i u4 = _mm_unpacklo_epi32 (t4, t6), u5 = _mm_unpackhi_epi32 (t4, t6);
+                    const __m128i u6 = _mm_unpacklo_epi32 (t5, t7), u7 = _mm_unpackhi_epi32 (t5, t7);
+                    const __m128i c[8] = { _mm_unpacklo_epi64 (u0, u4), _mm_unpackhi_epi64 (u0, u4),
+                                           _mm_unpacklo_epi64 (u1, u5), _mm_unpackhi_epi64 (u1, u5),
+                                           _mm_unpacklo_epi64 (u2, u6), _mm_unpackhi_epi64 (u2, u6),
+                                           _mm_unpacklo_epi64 (u3, u7), _mm_unpackhi_epi64 (u3, u7) };
+
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        auto* target = reinterpret_cast<__m128i*> (values.data() + (size_t) (by + j) * (size_t) w + (size_t) bx);
+                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), c[j]));
+                    }
+                    continue;
+                }
+               #endif
+
+                for (int x = bx; x < std::min (bx + 8, w); ++x)
+                    for (int y = by; y < std::min (by + 8, h); ++y)
+                    {
+                        auto& source = transposed[(size_t) x * (size_t) h + (size_t) y];
+                        auto& target = values[(size_t) y * (size_t) w + (size_t) x];
+                        target = std::min (target, source);
+                        source = farAway;
+                    }
+            }
+        }
+
+        for (int y = y0; y < std::min (y1 + 8, h); ++y)
+        {
+            spans[(size_t) y].first = std::min (spans[(size_t) y].first, x0);
+            spans[(size_t) y].second = std::max (spans[(size_t) y].second, std::min (w, (x1 + 7) & ~7));
+        }
+    }
+
     void StrokeStack::build (const std::vector<StrokeLayer>& layers)
     {
         const auto same = [] (const StrokeLayer& x, const StrokeLayer& y) { return x.halfWidth == y.halfWidth && x.colour == y.colour; };
@@ -671,25 +917,19 @@ namespace ui_core::glow
         }
     }
 
-    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity)
+    namespace
     {
-        const auto extraAlpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
-        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
-        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
-
-        for (int y = 0; y < h; ++y)
+        // Pixels [from, to) of one row of `top` over the same pixels of `bottom`, as PixelARGB::blend
+        // with an extra alpha does it.
+        void compositeRow (juce::PixelARGB* out, const juce::PixelARGB* in, int from, int to, juce::uint32 extraAlpha)
         {
-            const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
-            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
-
-            int x = 0;
+            int x = from;
 
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), extra = _mm_set1_epi16 ((short) extraAlpha);
             constexpr int a = juce::PixelARGB::indexA;
 
-            for (; x + 2 <= w; x += 2)
+            for (; x + 2 <= to; x += 2)
             {
                 const __m128i top2 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + x));
                 if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (top2, zero)) == 0xffff)
@@ -704,9 +944,37 @@ namespace ui_core::glow
             }
            #endif
 
-            for (; x < w; ++x)
+            for (; x < to; ++x)
                 if (in[x].getNativeARGB() != 0)
                     out[x].blend (in[x], extraAlpha);
+        }
+    }
+
+    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity)
+    {
+        const auto extraAlpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
+        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
+        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
+
+        for (int y = 0; y < h; ++y)
+            compositeRow (reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y)),
+                          reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y)), 0, w, extraAlpha);
+    }
+
+    void compositeEdgesOver (juce::Image& bottom, const juce::Image& top, const std::vector<std::pair<int, int>>& runs)
+    {
+        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
+        const int w = std::min (src.width, dst.width), h = std::min ({ src.height, dst.height, (int) runs.size() });
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+            const auto [leftEnd, rightStart] = runs[(size_t) y];
+            compositeRow (out, in, 0, std::min (leftEnd, w), 256);
+            compositeRow (out, in, std::max (0, std::min (rightStart, w)), w, 256);
         }
     }
 

@@ -44,12 +44,14 @@ namespace ui_core::glow
         std::pair<int, int> span (int y) const noexcept { return spans[(size_t) y]; }
 
     private:
-        void addSegment (juce::Point<float> a, juce::Point<float> b);
+        void addTransposed (const Polylines& lines);
 
         juce::Rectangle<int> area;
         float limit = 0.0f, scale = 1.0f;
         std::vector<std::uint16_t> values;
         std::vector<std::pair<int, int>> spans;
+        std::vector<std::uint16_t> transposed; // column by column, farAway between uses
+        std::vector<std::pair<int, int>> columnSpans;
     };
 
     // One stroke of the stack: everything within halfWidth of the path, antialiased over one pixel.
@@ -87,6 +89,10 @@ namespace ui_core::glow
 
     // Composites `top` at the given opacity over `bottom` (images of the same size).
     void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);
+
+    // Composites `top` over `bottom` (images of the same size) where `top` lies along the edges:
+    // in row y, the columns before runs[y].first and from runs[y].second on.
+    void compositeEdgesOver (juce::Image& bottom, const juce::Image& top, const std::vector<std::pair<int, int>>& runs);
 
     //==============================================================================================
     // Byte-wise operations on the ARGB history images. They treat alpha and colour alike, which

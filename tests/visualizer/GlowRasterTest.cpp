@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace glow = ui_core::glow;
 
@@ -108,6 +109,89 @@ TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
         // Same covered area; the differences are antialiasing at the edges.
         EXPECT_NEAR (b / a, 1.0, 0.03);
         EXPECT_LT (difference / a, 0.12);
+    }
+}
+
+namespace
+{
+    // A time trace as the time view shows a dense window: a tone of about four pixels per period
+    // at full height, sampled four times per pixel, then a flat tail and a lone spike.
+    std::vector<juce::Point<float>> denseTrace()
+    {
+        std::vector<juce::Point<float>> v;
+        for (int i = 0; i < 1200; ++i)
+        {
+            const float x = 3.0f + (float) i * 0.25f;
+            v.push_back ({ x, 60.0f + 48.0f * std::sin (x * 1.57f) });
+        }
+        v.push_back ({ 310.0f, 60.0f });
+        v.push_back ({ 311.0f, 4.0f });
+        v.push_back ({ 313.0f, 60.0f });
+        return v;
+    }
+
+    double distanceToLines (juce::Point<double> p, const glow::Polylines& lines)
+    {
+        double best = std::numeric_limits<double>::max();
+        for (const auto& line : lines)
+            for (size_t i = 0; i < line.size(); ++i)
+            {
+                const auto a = line[i].toDouble(), b = line[i + 1 < line.size() ? i + 1 : i].toDouble();
+                const auto d = b - a;
+                const double length = d.x * d.x + d.y * d.y;
+                const double t = length > 0.0 ? juce::jlimit (0.0, 1.0, ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length) : 0.0;
+                best = std::min (best, p.getDistanceFrom (a + d * t));
+            }
+        return best;
+    }
+}
+
+TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
+{
+    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach; };
+    const Case cases[] = {
+        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f },
+        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f },
+        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f },
+        { "lone point and segments leaving the area", { { { 50.0f, 50.0f } }, { { -30.0f, 10.0f }, { 40.0f, 90.0f }, { 400.0f, 30.0f } } },
+          { 0, 0, 200, 100 }, 4.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        glow::StrokeStack stack;
+        stack.build ({ { c.reach - 0.5f, juce::Colours::white } });
+        glow::DistanceField field;
+
+        // Twice into the same field: the second reset must leave nothing of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            field.reset (c.area, stack.reach(), stack.indexScale());
+            field.add (c.lines);
+        }
+
+        const double scale = field.getIndexScale();
+        int worst = 0;
+        for (int y = 0; y < c.area.getHeight(); ++y)
+            for (int x = 0; x < c.area.getWidth(); ++x)
+            {
+                const double d = distanceToLines ({ c.area.getX() + x + 0.5, c.area.getY() + y + 0.5 }, c.lines);
+                const int index = field.row (y)[x];
+                const bool inSpan = x >= field.span (y).first && x < field.span (y).second;
+
+                if (d < stack.reach())
+                {
+                    ASSERT_TRUE (inSpan) << x << ", " << y;
+                    worst = std::max (worst, std::abs (index - (int) std::lround (d * d * scale)));
+                }
+                else if (inSpan)
+                {
+                    ASSERT_GE (index, (int) (stack.reach() * stack.reach() * scale) - 1) << x << ", " << y;
+                }
+            }
+
+        EXPECT_LE (worst, 1);
     }
 }
 
