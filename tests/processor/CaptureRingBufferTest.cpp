@@ -140,14 +140,23 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
         }
     });
 
-    const int n = 4096;
-    std::vector<double> x ((size_t) n), y ((size_t) n);
+    // The display asks for different lengths in turn; whatever it gets, a later snapshot never
+    // ends on an older pair than an earlier one.
+    const int lengths[] = { 4096, 1000, 4096, 37 };
+    std::vector<double> x, y;
+    double newest = 0.0;
     int checked = 0;
 
     while (checked < 3000)
     {
+        const int n = lengths[checked % 4];
+        x.assign ((size_t) n, 0.0);
+        y.assign ((size_t) n, 0.0);
         ring.snapshot (x.data(), y.data(), n);
         ++checked;
+
+        ASSERT_GE (x.back(), newest) << "snapshot " << checked << " went back in time";
+        newest = x.back();
 
         // Leading zeros only before the ring holds n pairs.
         int first = 0;
