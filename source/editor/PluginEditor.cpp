@@ -596,16 +596,20 @@ void PluginProcessorEditor::timerCallback()
 
     if (visualizer != nullptr && ! frozen.load())
     {
-        const int n = processor.captureRing.getCapacity();
-        liveX.assign ((size_t) n, 0.0);
-        liveY.assign ((size_t) n, 0.0);
-        processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
-
         if (processor.parameterHandles.isTimeMode())
             feedTimeScope();
         else
             feedTransferPlot();
     }
+}
+
+void PluginProcessorEditor::takeNewestPairs (int count)
+{
+    // The feeds read the capture from its newest end: the newest pairs stand for all of it.
+    const int n = juce::jlimit (1, processor.captureRing.getCapacity(), count);
+    liveX.resize ((size_t) n);
+    liveY.resize ((size_t) n);
+    processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
 }
 
 LiveAlignment PluginProcessorEditor::liveAlignment() const
@@ -621,13 +625,27 @@ DisplayGains PluginProcessorEditor::displayGains() const
 
 void PluginProcessorEditor::feedTransferPlot()
 {
-    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, liveAlignment(), displayGains(), 2048));
+    const auto alignment = liveAlignment();
+    takeNewestPairs (livePointCount + alignment.headroom);
+    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, alignment, displayGains(), livePointCount));
 }
 
 void PluginProcessorEditor::feedTimeScope()
 {
-    auto traces = liveTimeScope (liveX, liveY, liveAlignment(), displayGains(),
-                                 processor.parameterHandles.timeWindowSamples());
+    const auto alignment = liveAlignment();
+    const int length = processor.parameterHandles.timeWindowSamples();
+
+    // A signal crosses zero within the newest stretch; only without a crossing there does the
+    // trigger search the whole capture.
+    takeNewestPairs (length + alignment.headroom + triggerSearchPairs);
+    auto window = timeScopeWindow (liveX, alignment, length);
+    if (! window.triggered && (int) liveX.size() < processor.captureRing.getCapacity())
+    {
+        takeNewestPairs (processor.captureRing.getCapacity());
+        window = timeScopeWindow (liveX, alignment, length);
+    }
+
+    auto traces = liveTimeScope (liveX, liveY, alignment, displayGains(), window);
     visualizer->setTimeTraces (std::move (traces.x), std::move (traces.y));
 }
 

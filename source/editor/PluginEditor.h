@@ -143,8 +143,11 @@ private:
     LiveAlignment liveAlignment() const;
     DisplayGains displayGains() const;
 
-    // Reused by every live tick so the 20 Hz feed does not allocate 2 MiB each time.
+    // The newest captured pairs, reused by every live tick.
+    void takeNewestPairs (int count);
     std::vector<double> liveX, liveY;
+    static constexpr int livePointCount = 2048;
+    static constexpr int triggerSearchPairs = 4096;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 

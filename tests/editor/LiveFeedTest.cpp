@@ -89,8 +89,17 @@ TEST_F (LiveFeed, TimeScopeTriggersOnTheNewestRisingZeroCrossing)
         EXPECT_FLOAT_EQ (ys[0], (float) (expectedStart % 1000) / 1000.0f);
     }
 
-    // No rising crossing (a positive DC): the newest full window.
+    // The only crossing lies far back in the capture, long before the newest windows: still found.
     setParam ("timeWindow", 0.0f);
+    const int64_t crossing = written + 131072 - 60000;
+    writePairs ([crossing] (int64_t i) { return i < crossing ? -0.5 : 0.5; },
+                [] (int64_t i) { return (double) (i % 1000) / 1000.0; },
+                131072);
+    editor->runTimerTick();
+    ASSERT_EQ (editor->visualizer->getYTrace().size(), 500u);
+    EXPECT_FLOAT_EQ (editor->visualizer->getYTrace()[0], (float) (crossing % 1000) / 1000.0f);
+
+    // No rising crossing (a positive DC): the newest full window.
     writePairs ([] (int64_t) { return 0.3; }, [] (int64_t i) { return (double) (i % 1000) / 1000.0; }, 131072);
     editor->runTimerTick();
     const auto& ys = editor->visualizer->getYTrace();
