@@ -91,6 +91,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
 
     visualizer = std::make_unique<ui_core::WaveformVisualizer>();
     visualizer->setStyle (ui_core::visualizerStyle());
+    visualizer->setUnderlay (backgroundFor (*this));
     addAndMakeVisible (*visualizer);
     visualizer->toBack();
 

@@ -995,6 +995,14 @@ namespace ui_core::glow
                 const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + i));
                 const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + i));
                 const __m128i vc = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i));
+
+                // The glow's images are mostly empty: nothing to average there.
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (_mm_or_si128 (va, vb), vc), zero)) == 0xffff)
+                {
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), zero);
+                    continue;
+                }
+
                 const __m128i low = _mm_add_epi16 (_mm_add_epi16 (_mm_unpacklo_epi8 (va, zero), _mm_unpacklo_epi8 (vb, zero)), _mm_unpacklo_epi8 (vc, zero));
                 const __m128i high = _mm_add_epi16 (_mm_add_epi16 (_mm_unpackhi_epi8 (va, zero), _mm_unpackhi_epi8 (vb, zero)), _mm_unpackhi_epi8 (vc, zero));
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
@@ -1026,6 +1034,9 @@ namespace ui_core::glow
             {
                 const __m128i vd = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
                 const __m128i vs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (vd, vs), zero)) == 0xffff)
+                    continue;
+
                 const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vd, zero), fade), 8),
                                                    _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vs, zero), k), 8));
                 const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vd, zero), fade), 8),

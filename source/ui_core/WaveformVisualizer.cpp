@@ -205,6 +205,19 @@ namespace ui_core
         repaint();
     }
 
+    void WaveformVisualizer::setUnderlay (juce::Colour colour)
+    {
+        colour = colour.withAlpha ((juce::uint8) 255);
+        if (colour == underlay && isOpaque())
+            return;
+
+        underlay = colour;
+        setOpaque (true);
+        backdropValid = false;
+        frameValid = false;
+        repaint();
+    }
+
     void WaveformVisualizer::noteChange (bool keepsSettling)
     {
         frameValid = false;
@@ -313,6 +326,9 @@ namespace ui_core
 
         if (! withPanel)
         {
+            if (isOpaque())
+                g.fillAll (underlay);
+
             g.setColour (style.backgroundColour);
             if (style.cornerRadius > 0.0f)
                 g.fillRoundedRectangle (bounds, style.cornerRadius);
@@ -369,6 +385,10 @@ namespace ui_core
 
         ensureImage (backdrop, getWidth(), getHeight(), true);
         juce::Graphics g (backdrop);
+
+        if (isOpaque())
+            g.fillAll (underlay);
+
         g.setColour (style.backgroundColour);
 
         if (style.cornerRadius > 0.0f)

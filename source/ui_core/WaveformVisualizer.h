@@ -92,6 +92,10 @@ namespace ui_core
         // Multiplies the grid line opacities (the editor uses 1, 3 or 6).
         void setGridStrength (float strength);
 
+        // The opaque colour the owner paints under the plot: painted by the plot itself, which is
+        // then opaque, so that the owner's fill under it is left out of every repaint.
+        void setUnderlay (juce::Colour colour);
+
         // Called with the event and the handler's name ("mouseMove", "mouseDown", ...).
         std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseEvent;
 
@@ -213,6 +217,7 @@ namespace ui_core
         juce::uint32 lastChangeMs = 0;
         SettleTimer settleTimer { *this };
 
+        juce::Colour underlay;
         double gridSpacing = 0.1;
         float gridStrengthFactor = 1.0f;
 
