@@ -5,11 +5,17 @@ BUILD_DIR  ?= build
 JOBS       ?= 2
 CMAKE_ARGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-# Concurrency-heavy tests that also run under ThreadSanitizer and AddressSanitizer.
+# Tests that also run under ThreadSanitizer (the concurrency-heavy ones) and AddressSanitizer
+# (those, plus the update replies and the replayed fuzz inputs).
 TSAN_TESTS ?= test_processor
-ASAN_TESTS ?= test_processor test_presets test_editor test_logomenu test_cli
+ASAN_TESTS ?= test_processor test_presets test_editor test_cli test_update test_fuzz
+# Seconds each libFuzzer target runs in `make test` (four targets).
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build demo install test test-release test-sanitizers test-tsan test-asan bench clean
+# What the demo and an install need: the plug-in in both formats and the command-line tool.
+DEMO_TARGETS ?= TarnwellProbe_VST3 TarnwellProbe_LV2 tarnwell-probe
+
+.PHONY: all deps test-deps configure build build-demo demo install test test-release test-sanitizers test-tsan test-asan test-fuzz bench clean
 
 all: build
 
@@ -22,15 +28,21 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-install: build
+build-demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+
+install: build-demo
 	@bash tools/install.sh $(BUILD_DIR)
 
 demo: install
 	@bash tools/demo.sh $(BUILD_DIR)
 
-test: test-release test-sanitizers
+test: test-release test-sanitizers test-fuzz
 
-test-release: build
+test-deps:
+	@bash tools/install-deps.sh --test
+
+test-release: test-deps build
 	@cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
 test-sanitizers: test-tsan test-asan
@@ -41,8 +53,18 @@ test-tsan: deps
 test-asan: deps
 	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(ASAN_TESTS)
 
+test-fuzz:
+	@bash tools/install-deps.sh --fuzz
+	@bash tools/run-fuzzers.sh build-fuzz $(JOBS) $(FUZZ_SECONDS)
+
+# Every benchmark runs; the target fails when any of them does (a crash at exit included).
 bench: build
-	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@failed=""; \
+	for b in $(BUILD_DIR)/bench_*; do \
+		echo "== $$b"; \
+		$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed"; exit 1; fi
 
 clean:
-	@rm -rf $(BUILD_DIR) build-tsan build-asan
+	@rm -rf $(BUILD_DIR) build-tsan build-asan build-fuzz

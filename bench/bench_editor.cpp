@@ -2,6 +2,7 @@
 // alignment and feed; both views), and a full paint of the 700 x 550 editor with glow on, software
 // renderer, after a fresh tick so the plot's glow has new data to draw. Bars: tick 2 ms, paint 10 ms.
 
+#include "JuceBenchmarkMain.h"
 #include "editor/PluginEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
@@ -122,16 +123,8 @@ BENCHMARK (BM_LiveTick)->Args ({ 0, 2 })->Args ({ 1, 2 })->Args ({ 1, 4 })->Unit
 BENCHMARK (BM_EditorPaint)->Args ({ 0, 2 })->Args ({ 1, 2 })->Args ({ 1, 4 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlotPaint)->Args ({ 0, 2 })->Args ({ 1, 2 })->Args ({ 1, 4 })->Unit (benchmark::kMillisecond);
 
-// JUCE lives exactly as long as the benchmarks run: torn down before any static it uses.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    TemporaryHome home; // before JUCE reads the theme
+    return runBenchmarksWithJuce (argc, argv);
 }

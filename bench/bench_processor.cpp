@@ -1,4 +1,5 @@
 // processBlock against a baseline that only copies the same buffers, and a full snapshot.
+#include "JuceBenchmarkMain.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -15,17 +16,10 @@ namespace
         return buffer;
     }
 
-    PluginAudioProcessor& sharedProcessor()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-        static PluginAudioProcessor processor;
-        return processor;
-    }
-
     template <typename T>
     void processBlock (benchmark::State& state)
     {
-        auto& processor = sharedProcessor();
+        PluginAudioProcessor processor;
         processor.prepareToPlay (48000.0, (int) state.range (0));
         auto buffer = makeBuffer<T> ((int) state.range (0));
         juce::MidiBuffer midi;
@@ -61,7 +55,7 @@ namespace
 
     void snapshotWholeRing (benchmark::State& state)
     {
-        auto& processor = sharedProcessor();
+        PluginAudioProcessor processor;
         const int n = processor.captureRing.getCapacity();
         std::vector<double> x ((size_t) n), y ((size_t) n);
         for (auto _ : state)
@@ -77,3 +71,8 @@ BENCHMARK_TEMPLATE (processBlock, double)->Arg (32)->Arg (256)->Arg (4096);
 BENCHMARK_TEMPLATE (copyBaseline, float)->Arg (32)->Arg (256)->Arg (4096);
 BENCHMARK_TEMPLATE (processBlock, float)->Arg (32)->Arg (256)->Arg (4096);
 BENCHMARK (snapshotWholeRing)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    return runBenchmarksWithJuce (argc, argv);
+}

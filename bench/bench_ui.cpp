@@ -1,4 +1,5 @@
 // Style building reads theme tokens freely; the cached tables keep each read to a version check.
+#include "JuceBenchmarkMain.h"
 #include "ui_core/StylePresets.h"
 #include "ui_core/Theme.h"
 
@@ -55,9 +56,13 @@ namespace
 
     void BM_BuildNumberBoxStyle (benchmark::State& state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
         for (auto _ : state)
             benchmark::DoNotOptimize (themedNumberBoxStyle());
     }
     BENCHMARK (BM_BuildNumberBoxStyle);
+}
+
+int main (int argc, char** argv)
+{
+    return runBenchmarksWithJuce (argc, argv);
 }

@@ -4,6 +4,7 @@
 // after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points, and an 8192-sample time
 // window; each with glow on and off. The bar is every glow-on paint within 8 ms.
 
+#include "JuceBenchmarkMain.h"
 #include "estimation/EstimationGrid.h"
 #include "ui_core/WaveformVisualizer.h"
 
@@ -153,15 +154,7 @@ VISUALIZER_BENCH (BM_FittedCurveFirstPaint);
 VISUALIZER_BENCH (BM_LivePoints);
 VISUALIZER_BENCH (BM_TimeWindow);
 
-// JUCE lives exactly as long as the benchmarks run: torn down before any static it uses.
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithJuce (argc, argv);
 }

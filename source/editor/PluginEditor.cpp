@@ -18,8 +18,11 @@
 #include "ui_panels/PanelStylePresets.h"
 #include "ui_panels/ScaleControlsPanel.h"
 #include "ui_panels/SmoothingControlsPanel.h"
+#include "ui_panels/StatusDetailsPanel.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckOverlay.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -100,6 +103,15 @@ PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
     tooltipPanel->setWatchedComponent (this);
     addAndMakeVisible (*tooltipPanel);
 
+    // Shown while frozen; the details over the plot while the pointer rests on the line.
+    statusLine = std::make_unique<ui_core::StatusLine>();
+    statusLine->setStyle (ui_core::statusLineStyle());
+    addChildComponent (*statusLine);
+    statusDetails = std::make_unique<ui_panels::StatusDetailsPanel>();
+    statusDetails->setStyle (ui_panels::statusDetailsStyle());
+    statusDetails->setAlwaysOnTop (true);
+    addChildComponent (*statusDetails);
+
     warningOverlay = std::make_unique<ui_core::WarningOverlayPanel>();
     warningOverlay->setStyle (ui_core::warningOverlayStyle());
     warningOverlay->setTitle ("Sidechain Disconnected");
@@ -134,6 +146,8 @@ PluginProcessorEditor::~PluginProcessorEditor()
 
     clearHooks (*scaleDisplay);
     clearHooks (*smoothingDisplay);
+    statusLine->onAction = nullptr;
+    statusLine->onHoverChanged = nullptr;
 
     removeKeyListener (this);
     if (logoButton != nullptr)
@@ -294,6 +308,14 @@ void PluginProcessorEditor::wireCallbacks()
     logoMenu.onCheckForUpdates = [this] { checkForUpdates(); };
 
     artistNamePrompt.onContinueToSave = [this] { runSaveDialog(); };
+
+    statusLine->getActionButton().setTooltip ("Set the lag that cancels the measured delay, and fit again.");
+    statusLine->onAction = [this] { applyLagFinding(); };
+    statusLine->onHoverChanged = [this] (bool over)
+    {
+        statusDetails->setVisible (over && ! statusDetails->getRows().empty());
+        placeStatusDetails();
+    };
     colourOverlay.onThemeChanged = [this] { refreshThemeStyles(); };
 
     processor.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor> (this)]
@@ -392,8 +414,14 @@ void PluginProcessorEditor::resized()
         right -= w;
     }
 
+    // While frozen the status line takes the top of the plot's area, so it never covers the curve.
+    const int statusH = statusLine != nullptr && statusLine->isVisible() ? juce::jmin (statusLineHeight, stripY) : 0;
+    if (statusLine != nullptr)
+        statusLine->setBounds (0, 0, W, statusH);
+    placeStatusDetails();
+
     if (visualizer != nullptr)
-        visualizer->setBounds (0, 0, W, stripY);
+        visualizer->setBounds (0, statusH, W, stripY - statusH);
 
     if (warningOverlay != nullptr && warningOverlay->isVisible())
     {
@@ -416,6 +444,15 @@ void PluginProcessorEditor::resized()
                                       smoothingDisplay->getWidth(), 100);
 }
 
+void PluginProcessorEditor::placeStatusDetails()
+{
+    if (statusDetails == nullptr || ! statusDetails->isVisible())
+        return;
+
+    const int width = juce::jmin (getWidth() - 32, 600);
+    statusDetails->setBounds (16, statusLine->getBottom() + 6, width, statusDetails->getPreferredHeight (width));
+}
+
 void PluginProcessorEditor::mouseEnter (const juce::MouseEvent& e)
 {
     if (e.eventComponent == logoButton.get() && colourOverlay.getPanel() == nullptr && logoMenu.getPanel() == nullptr)
@@ -433,17 +470,21 @@ bool PluginProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Compone
     // Shift+Ctrl+S arrives as 'S' on X11; other modifiers do not matter.
     if ((key.getKeyCode() == 's' || key.getKeyCode() == 'S') && key.getModifiers().isCtrlDown())
     {
-        if (frozen.load())
-            requestSave();
+        requestSave();
         return true;
     }
     return false;
 }
 
 //==================================================================================================
+bool PluginProcessorEditor::canSave() const
+{
+    return frozen.load() && ! waitingForCapture && processor.getFitState() == PluginAudioProcessor::FitState::landed;
+}
+
 void PluginProcessorEditor::requestSave()
 {
-    if (processor.presetLibrary == nullptr)
+    if (processor.presetLibrary == nullptr || ! canSave())
         return;
 
     if (getArtistName().isNotEmpty() || getDoNotAskAgain())
@@ -465,9 +506,26 @@ void PluginProcessorEditor::runSaveDialog()
     {
         if (safeThis == nullptr || chosen == juce::File() || safeThis->processor.presetLibrary == nullptr)
             return;
+        // A refit may have started while the dialog was open (host automation).
+        if (! safeThis->canSave())
+        {
+            safeThis->showStatus ("Not saved: the curve changed while the dialog was open. Save again once it is fitted.",
+                                  ui_core::StatusSeverity::warning);
+            return;
+        }
         if (! chosen.hasFileExtension (extension))
             chosen = chosen.withFileExtension (extension);
-        safeThis->processor.presetLibrary->saveToFile (chosen);
+        if (! safeThis->processor.presetLibrary->saveToFile (chosen))
+        {
+            safeThis->showStatus ("Not saved: " + safeThis->processor.presetLibrary->getLastSaveError(),
+                                  ui_core::StatusSeverity::error);
+        }
+        else if (safeThis->statusMessage.has_value()) // an earlier "Not saved" no longer holds
+        {
+            safeThis->statusMessage.reset();
+            safeThis->statusStale = true;
+            safeThis->refreshStatus();
+        }
     };
 
     if (saveDialogOverride)
@@ -513,6 +571,8 @@ void PluginProcessorEditor::refreshThemeStyles()
     applyStyles();
     visualizer->setStyle (ui_core::visualizerStyle());
     tooltipPanel->setStyle (ui_panels::tooltipPanelStyle());
+    statusLine->setStyle (ui_core::statusLineStyle());
+    statusDetails->setStyle (ui_panels::statusDetailsStyle());
     colourOverlay.restyle();
     repaint();
 }
@@ -523,10 +583,10 @@ void PluginProcessorEditor::refreshThemeStyles()
 void PluginProcessorEditor::freeze()
 {
     frozen.store (true);
-    if (processor.isCaptureComplete())
-        processor.captureSnapshotAndRefit();
-    else
-        waitingForCapture = true;
+    statusMessage.reset();
+    statusStale = true;
+    // An incomplete capture, or a copy that collided with the audio thread: the tick tries again.
+    waitingForCapture = ! (processor.isCaptureComplete() && processor.captureSnapshotAndRefit());
     updateFreezeState();
 }
 
@@ -542,7 +602,6 @@ void PluginProcessorEditor::updateFreezeState()
     const bool f = frozen.load();
     playButton->setEnabled (f);
     freezeButton->setEnabled (! f);
-    saveButton->setEnabled (f);
     smoothingDisplay->setEnabled (f);
     if (! f)
         smoothingControls->setVisible (false);
@@ -556,6 +615,7 @@ void PluginProcessorEditor::updateFreezeState()
     modeCombo->setVisible (! f);
     timeWindowCombo->setVisible (! f);
     updateTimeWindowEnabled();
+    refreshStatus();
     resized();
 }
 
@@ -580,11 +640,12 @@ void PluginProcessorEditor::timerCallback()
 
     if (waitingForCapture && frozen.load() && processor.isCaptureComplete())
     {
-        waitingForCapture = false;
-        processor.captureSnapshotAndRefit();
+        refitRequested.store (false); // the fit that follows reads the settings as they are now
+        if (processor.captureSnapshotAndRefit())
+            waitingForCapture = false;
     }
 
-    if (frozen.load() && refitRequested.exchange (false))
+    if (frozen.load() && ! waitingForCapture && refitRequested.exchange (false))
         processor.refitTransferFunction();
 
     if (smoothingDirty && juce::Time::getMillisecondCounter() - smoothingChangedAt >= 100)
@@ -594,6 +655,8 @@ void PluginProcessorEditor::timerCallback()
             processor.writeSmoothedBinsToTransferFunction (
                 finalizeTable (processor.lastRawTable, (int) processor.parameterHandles.smoothing.get()));
     }
+
+    refreshStatus();
 
     if (visualizer != nullptr && ! frozen.load())
     {
@@ -656,6 +719,179 @@ void PluginProcessorEditor::pushTransferFunctionToVisualizer()
     for (int i = 0; i < estimation::tableSize; ++i)
         points[(size_t) i] = { estimation::gridX (i), processor.transferFunction[(size_t) i].load() };
     visualizer->setPoints (points);
+    refreshStatus();
+}
+
+//==================================================================================================
+// The status line.
+
+namespace
+{
+    ui_core::StatusSeverity severityOf (Verdict verdict)
+    {
+        switch (verdict)
+        {
+            case Verdict::good:
+                return ui_core::StatusSeverity::good;
+            case Verdict::check:
+                return ui_core::StatusSeverity::warning;
+            case Verdict::poor:
+                return ui_core::StatusSeverity::error;
+        }
+        return ui_core::StatusSeverity::neutral;
+    }
+
+    bool hasLagFinding (const MeasurementReport& report)
+    {
+        return std::any_of (report.findings.begin(), report.findings.end(),
+                            [] (const ReportFinding& f) { return f.kind == ReportFinding::Kind::lag; });
+    }
+
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.c_str(), (int) text.size());
+    }
+}
+
+void PluginProcessorEditor::showStatus (const juce::String& text, ui_core::StatusSeverity severity)
+{
+    statusMessage = StatusMessage { text, severity };
+    statusStale = true;
+    refreshStatus();
+}
+
+void PluginProcessorEditor::refreshStatus()
+{
+    const bool f = frozen.load();
+    saveButton->setEnabled (canSave());
+
+    if (statusLine == nullptr)
+        return;
+
+    if (statusLine->isVisible() != f)
+    {
+        statusLine->setVisible (f);
+        statusDetails->setVisible (false);
+        resized();
+    }
+
+    if (! f)
+        return;
+
+    if (waitingForCapture)
+    {
+        statusLine->setAction ({});
+        statusDetails->setContent ({}, {});
+        statusDetails->setVisible (false);
+        if (! processor.isCaptureComplete())
+        {
+            const auto captured = juce::jmin<int64_t> (processor.captureRing.getTotalWritten(),
+                                                       processor.parameterHandles.captureLengthSamples());
+            statusLine->showStatus ("Waiting for the capture: " + juce::String (captured) + " of "
+                                        + juce::String (processor.parameterHandles.captureLengthSamples())
+                                        + " samples. Play audio through the device.",
+                                    ui_core::StatusSeverity::neutral);
+        }
+        else
+        {
+            statusLine->showStatus ("Waiting for a clean copy of the capture...", ui_core::StatusSeverity::neutral);
+        }
+        statusStale = true;
+        return;
+    }
+
+    // A new fit state (a fit started, landed or failed) replaces any message.
+    if (processor.getFitSerial() != shownFitSerial)
+    {
+        shownFitSerial = processor.getFitSerial();
+        statusMessage.reset();
+        statusStale = true;
+    }
+
+    if (statusStale)
+    {
+        statusStale = false;
+        showFitReport();
+    }
+}
+
+void PluginProcessorEditor::showFitReport()
+{
+    using Severity = ui_core::StatusSeverity;
+    juce::String lead, text, action, heading;
+    std::vector<ui_panels::StatusDetailsPanel::Row> rows;
+    auto severity = Severity::neutral;
+
+    switch (processor.getFitState())
+    {
+        case PluginAudioProcessor::FitState::none:
+            break;
+        case PluginAudioProcessor::FitState::pending:
+            text = "Fitting the curve...";
+            break;
+        case PluginAudioProcessor::FitState::failed:
+            lead = "Fit failed.";
+            text = processor.didFitFailWithError()
+                       ? "The curve shown is an older one: the fit ran out of memory or hit an internal error. Freeze again."
+                       : "The curve shown is an older one: check that X and Y both carry signal, then freeze again.";
+            severity = Severity::error;
+            break;
+        case PluginAudioProcessor::FitState::landed:
+        {
+            const auto& report = processor.getFitReport();
+            if (! report.valid)
+            {
+                text = "The curve is fitted.";
+                break;
+            }
+
+            // "Check. The output arrives 2.5 samples late: ..." as the lead word and its reason.
+            heading = fromUtf8 (verdictLine (report));
+            lead = heading.upToFirstOccurrenceOf (" ", false, false);
+            text = heading.fromFirstOccurrenceOf (" ", false, false);
+            severity = severityOf (report.verdict);
+
+            for (const auto& line : reportFigureLines (report))
+            {
+                const auto figure = fromUtf8 (line);
+                rows.push_back ({ figure.upToFirstOccurrenceOf (":", false, false).toUpperCase(),
+                                  figure.fromFirstOccurrenceOf (":", false, false).trim() });
+            }
+
+            if (hasLagFinding (report))
+            {
+                const auto setting = cancellingLagSetting (report, processor.getFitContext());
+                action = juce::String (setting.x ? "Set X Lag to " : "Set Y Lag to ") + fromUtf8 (reportNumber (setting.value, 2));
+            }
+            break;
+        }
+    }
+
+    if (statusMessage.has_value())
+    {
+        lead = {};
+        text = statusMessage->text;
+        severity = statusMessage->severity;
+    }
+
+    statusLine->showStatus (text, severity, lead);
+    statusLine->setAction (action);
+    statusDetails->setContent (heading, std::move (rows));
+    statusDetails->setVisible (statusLine->isHovered() && ! statusDetails->getRows().empty());
+    placeStatusDetails();
+}
+
+void PluginProcessorEditor::applyLagFinding()
+{
+    if (! frozen.load() || waitingForCapture || processor.getFitState() != PluginAudioProcessor::FitState::landed
+        || ! hasLagFinding (processor.getFitReport()))
+        return;
+
+    const auto setting = cancellingLagSetting (processor.getFitReport(), processor.getFitContext());
+    const auto& handles = processor.parameterHandles;
+    (setting.x ? handles.latencyX : handles.latencyY).setAsOneGesture ((float) setting.value);
+    processor.refitTransferFunction();
+    refreshStatus();
 }
 
 void PluginProcessorEditor::parameterChanged (const juce::String& parameterID, float)

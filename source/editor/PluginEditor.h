@@ -9,6 +9,7 @@
 #include "ui_core/InlineComboBox.h"
 #include "ui_core/MultiLayerLogoButton.h"
 #include "ui_core/NumberBox.h"
+#include "ui_core/StatusLine.h"
 #include "ui_core/Theme.h"
 #include "ui_core/WaveformVisualizer.h"
 #include "ui_panels/InlineComboBoxAttachment.h"
@@ -34,6 +35,7 @@ namespace ui_panels
     class HorizontalStrip;
     class ScaleControlsPanel;
     class SmoothingControlsPanel;
+    class StatusDetailsPanel;
 }
 struct LiveAlignment;
 struct DisplayGains;
@@ -63,9 +65,20 @@ public:
     bool isFrozen() const noexcept { return frozen.load(); }
     bool isWaitingForCapture() const noexcept { return waitingForCapture; }
 
-    // Saving.
+    // Saving. Only the landed fit of the current freeze is saved: before it lands, after it
+    // failed or while waiting for the capture, Save and Ctrl+S do nothing.
+    bool canSave() const;
     void requestSave();
     void runSaveDialog();
+
+    // The frozen view's status line, above the plot: what the fit says of the measurement, or
+    // where the freeze stands. A message shown here stays until the next fit or freeze.
+    void showStatus (const juce::String& text, ui_core::StatusSeverity severity);
+
+    // Sets the lag that the landed fit's report finds (one host gesture) and refits.
+    void applyLagFinding();
+
+    static constexpr int statusLineHeight = 28;
 
     // Replaces the native save dialog's answer (tests only; production leaves it empty and the
     // real chooser opens). Returning nullopt means the user cancelled.
@@ -117,6 +130,8 @@ public:
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ui_panels::InlineComboBoxAttachment>> comboAttachments;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
+    std::unique_ptr<ui_core::StatusLine> statusLine;
+    std::unique_ptr<ui_panels::StatusDetailsPanel> statusDetails;
     std::unique_ptr<ui_core::WarningOverlayPanel> warningOverlay;
 
     // The pieces with state of their own; each owns its panel or dialog while that shows.
@@ -137,6 +152,9 @@ private:
     void feedTransferPlot();
     void feedTimeScope();
     void pushTransferFunctionToVisualizer();
+    void refreshStatus();
+    void showFitReport();
+    void placeStatusDetails();
     void applyStyles();
     template <typename Display>
     void installHooks (Display&, juce::Component& panel, std::function<bool()> knobHeld);
@@ -145,6 +163,18 @@ private:
 
     // The newest captured pairs, reused by every live tick.
     void takeNewestPairs (int count);
+
+    // What the status line shows: the processor's fit as last seen, and a message on top of it.
+    uint32_t shownFitSerial = 0;
+    struct StatusMessage
+    {
+        juce::String text;
+        ui_core::StatusSeverity severity;
+    };
+    std::optional<StatusMessage> statusMessage;
+    bool statusStale = true;
+
+    // Reused by every live tick so the 20 Hz feed does not allocate each time.
     std::vector<double> liveX, liveY;
     static constexpr int livePointCount = 2048;
     static constexpr int triggerSearchPairs = 4096;

@@ -84,12 +84,13 @@ void UpdateCheckUi::handleResult (const juce::String& response, const juce::Stri
         overlay->resized();
 }
 
-void UpdateCheckUi::stop()
+bool UpdateCheckUi::stop()
 {
     if (thread != nullptr && thread->isThreadRunning())
     {
         thread->signalThreadShouldExit();
         thread->notify();
-        thread->stopThread (500);
+        return thread->stopThread (500);
     }
+    return true;
 }

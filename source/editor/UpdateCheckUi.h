@@ -37,8 +37,9 @@ public:
     // Fills the dialog from the service's reply body (empty when the request failed).
     void handleResult (const juce::String& response, const juce::String& currentVersion);
 
-    // Asks a running request to exit and gives it up to 500 ms.
-    void stop();
+    // Asks a running request to exit and gives it up to 500 ms. False when the thread did not
+    // end in time and had to be killed.
+    bool stop();
 
     UpdateCheckOverlay* getOverlay() const noexcept { return overlay.get(); }
     update::UpdateCheckThread* getThread() const noexcept { return thread.get(); }

@@ -300,60 +300,6 @@ std::vector<Sweep> findSweeps (const std::vector<double>& x)
     return sweeps;
 }
 
-std::vector<double> resampleSweep (const std::vector<double>& x, const std::vector<double>& y, const Sweep& sweep)
-{
-    using namespace estimation;
-    std::vector<double> curve (static_cast<std::size_t> (tableSize), std::numeric_limits<double>::quiet_NaN());
-    if (! sweepUsable (x, y, sweep))
-        return curve;
-
-    const double* xs = x.data() + sweep.first;
-    const double* ys = y.data() + sweep.first;
-    const std::size_t len = static_cast<std::size_t> (sweep.last - sweep.first) + 1;
-    forEachSweepPiece (
-        xs, ys, len, sweep,
-        [&] (int p, int q, std::size_t j) {
-            for (int k = p; k <= q; ++k)
-                curve[static_cast<std::size_t> (k)] = stepValue (xs, ys, j, gridX (k));
-        },
-        [&] (int k, double value) { curve[static_cast<std::size_t> (k)] = value; });
-    return curve;
-}
-
-std::vector<double> combineSweeps (const std::vector<std::vector<double>>& curves, const std::vector<Sweep>& sweeps)
-{
-    using namespace estimation;
-    std::vector<double> out (static_cast<std::size_t> (tableSize), std::numeric_limits<double>::quiet_NaN());
-    const std::size_t count = std::min (curves.size(), sweeps.size());
-    for (std::size_t k = 0; k < out.size(); ++k)
-    {
-        double risingSum = 0.0, fallingSum = 0.0;
-        int64_t risingCount = 0, fallingCount = 0;
-        for (std::size_t s = 0; s < count; ++s)
-        {
-            if (k >= curves[s].size() || std::isnan (curves[s][k]))
-                continue;
-            if (sweeps[s].rising)
-            {
-                risingSum += curves[s][k];
-                ++risingCount;
-            }
-            else
-            {
-                fallingSum += curves[s][k];
-                ++fallingCount;
-            }
-        }
-        if (risingCount > 0 && fallingCount > 0)
-            out[k] = (risingSum / static_cast<double> (risingCount) + fallingSum / static_cast<double> (fallingCount)) / 2.0;
-        else if (risingCount > 0)
-            out[k] = risingSum / static_cast<double> (risingCount);
-        else if (fallingCount > 0)
-            out[k] = fallingSum / static_cast<double> (fallingCount);
-    }
-    return out;
-}
-
 TransferFunctionEstimate estimateMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing)
 {
     if (x.size() != y.size())

@@ -20,19 +20,15 @@ struct Sweep
 // Steps of magnitude up to 0.0001 are flat; runs shorter than 2 samples are dropped.
 std::vector<Sweep> findSweeps (const std::vector<double>& x);
 
-// The sweep's curve on the grid (16384 entries, NaN where the sweep gives no value).
-std::vector<double> resampleSweep (const std::vector<double>& x, const std::vector<double>& y, const Sweep& sweep);
-
-// Per-entry mean of the curves: (rising mean + falling mean) / 2 where both directions have
-// a value, the one direction's mean otherwise, NaN where none has.
-std::vector<double> combineSweeps (const std::vector<std::vector<double>>& curves, const std::vector<Sweep>& sweeps);
-
 TransferFunctionEstimate estimateMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing);
 
 namespace estimation
 {
-// Streams sweeps into per-entry sums and counts without materialising their curves; mean()
-// equals combineSweeps of the resampled curves.
+// Streams sweeps into per-entry sums and counts without materialising their curves. A sweep's
+// curve takes, at each grid entry within its [minX, maxX], the linear interpolation of the
+// first step in sample order that brackets the entry. mean() is, per entry, (rising mean +
+// falling mean) / 2 where both directions have a value, the one direction's mean otherwise,
+// NaN where none has.
 class SweepAccumulator
 {
 public:

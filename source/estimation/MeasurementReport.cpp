@@ -384,8 +384,8 @@ Verdict errorSeverity (double db)
 // "set X Lag to 2.5" or "set Y Lag to 0.5": the one setting that cancels the lag.
 std::string lagSetting (const MeasurementReport& r, const MeasurementContext& context)
 {
-    return r.cancelLatencyX != context.latencyX ? "set X Lag to " + samples (r.cancelLatencyX)
-                                                : "set Y Lag to " + samples (r.cancelLatencyY);
+    const auto setting = cancellingLagSetting (r, context);
+    return std::string (setting.x ? "set X Lag to " : "set Y Lag to ") + samples (setting.value);
 }
 
 // Each finding is one short line (the plug-in shows the first beside its curve); the figures
@@ -454,8 +454,11 @@ void judge (MeasurementReport& r, const MeasurementContext& context, const Resid
                             + " dB): noise, or not a waveshaper (a reverb, a delay?).");
     }
 
-    std::stable_sort (r.findings.begin(), r.findings.end(),
-                      [] (const ReportFinding& a, const ReportFinding& b) { return a.severity > b.severity; });
+    // Most severe first, equal ones in the order found. A few findings at most: an insertion
+    // sort in place needs no temporary buffer (std::stable_sort's trips ASan's new/free check).
+    for (std::size_t i = 1; i < r.findings.size(); ++i)
+        for (std::size_t j = i; j > 0 && r.findings[j - 1].severity < r.findings[j].severity; --j)
+            std::swap (r.findings[j - 1], r.findings[j]);
 
     if (r.findings.empty())
     {
@@ -590,6 +593,13 @@ const char* findingKindName (ReportFinding::Kind kind)
             return "fitError";
     }
     return "fitError";
+}
+
+LagSetting cancellingLagSetting (const MeasurementReport& r, const MeasurementContext& context)
+{
+    if (r.cancelLatencyX != context.latencyX)
+        return { true, r.cancelLatencyX };
+    return { false, r.cancelLatencyY };
 }
 
 std::string verdictLine (const MeasurementReport& report)

@@ -94,10 +94,10 @@ struct MeasurementReport
 class LevelMeter
 {
 public:
-    void add (double x, double y) noexcept
+    void add (double xSample, double ySample) noexcept
     {
-        this->x.add (x);
-        this->y.add (y);
+        x.add (xSample);
+        y.add (ySample);
     }
 
     SignalLevels result() const noexcept;
@@ -134,6 +134,15 @@ const char* findingKindName (ReportFinding::Kind kind);
 
 // The figures as a few lines with units, for a terminal or a tooltip.
 std::vector<std::string> reportFigureLines (const MeasurementReport& report);
+
+// The one setting that cancels the residual lag: "X Lag" (x) or "Y Lag" and its new value, for
+// a report made from a capture aligned with the context's lags.
+struct LagSetting
+{
+    bool x = true;
+    double value = 0.0;
+};
+LagSetting cancellingLagSetting (const MeasurementReport& report, const MeasurementContext& context);
 
 // "Poor. The output arrives 2.5 samples late: set X Lag to 2.5." The verdict and its reason.
 std::string verdictLine (const MeasurementReport& report);

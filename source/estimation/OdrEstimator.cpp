@@ -30,11 +30,11 @@ constexpr int slotsPerBlock = blockCells + 1;
 // Weight·t² reaches degree 11 in e: twelve moments of a and of a·y (the last one of a·y is
 // not needed but keeps the rows even), and twelve coefficients for each of W, W·t, W·t²
 // (zero-padded), so every piece is a handful of equal-length element-wise products.
-constexpr int order = 12;
-constexpr int momentsX = order; // Σ a·e^q
-constexpr int momentCount = 2 * order; // then Σ a·y·e^q
+constexpr int momentOrder = 12;
+constexpr int momentsX = momentOrder; // Σ a·e^q
+constexpr int momentCount = 2 * momentOrder; // then Σ a·y·e^q
 constexpr int coefW = 10, coefWt = 11, coefWtt = 12;
-constexpr int coefCount = 3 * order;
+constexpr int coefCount = 3 * momentOrder;
 constexpr double coreReach = 0.995;
 constexpr double weightFloor = 1e-10;
 
@@ -42,11 +42,11 @@ static_assert (tableSize % blockCells == 0, "blocks must tile the grid");
 
 struct BinomialTable
 {
-    double c[order][order] {};
+    double c[momentOrder][momentOrder] {};
 
     constexpr BinomialTable()
     {
-        for (int q = 0; q < order; ++q)
+        for (int q = 0; q < momentOrder; ++q)
         {
             c[q][0] = 1.0;
             for (int r = 1; r <= q; ++r)
@@ -132,11 +132,11 @@ CoefficientTable buildCoefficients (double bandwidth, int minOffset, int maxOffs
 
             double* out = (rightSide ? table.right.data() : table.left.data())
                           + static_cast<std::size_t> (m - minOffset) * coefCount;
-            for (int q = 0; q < order; ++q)
+            for (int q = 0; q < momentOrder; ++q)
             {
                 out[q] = q < coefW ? static_cast<double> (w[q]) : 0.0;
-                out[order + q] = q < coefWt ? static_cast<double> (wt[q]) : 0.0;
-                out[2 * order + q] = static_cast<double> (wtt[q]);
+                out[momentOrder + q] = q < coefWt ? static_cast<double> (wt[q]) : 0.0;
+                out[2 * momentOrder + q] = static_cast<double> (wtt[q]);
             }
         }
     }
@@ -146,20 +146,20 @@ CoefficientTable buildCoefficients (double bandwidth, int minOffset, int maxOffs
 // Per-power partial sums of one window; summed over the powers once all pieces are in.
 struct PieceAccumulator
 {
-    double w[order], wy[order], wt[order], wty[order], wtt[order];
+    double w[momentOrder], wy[momentOrder], wt[momentOrder], wty[momentOrder], wtt[momentOrder];
 
     void clear() noexcept
     {
-        for (int q = 0; q < order; ++q)
+        for (int q = 0; q < momentOrder; ++q)
             w[q] = wy[q] = wt[q] = wty[q] = wtt[q] = 0.0;
     }
 
     void add (const double* coef, const double* ex, const double* ey) noexcept
     {
         const double* cw = coef;
-        const double* cwt = coef + order;
-        const double* cwtt = coef + 2 * order;
-        for (int q = 0; q < order; ++q)
+        const double* cwt = coef + momentOrder;
+        const double* cwtt = coef + 2 * momentOrder;
+        for (int q = 0; q < momentOrder; ++q)
         {
             w[q] += cw[q] * ex[q];
             wy[q] += cw[q] * ey[q];
@@ -171,7 +171,7 @@ struct PieceAccumulator
 
     void addTo (WindowSums& s) const noexcept
     {
-        for (int q = 0; q < order; ++q)
+        for (int q = 0; q < momentOrder; ++q)
         {
             s.sw += w[q];
             s.swy += wy[q];
@@ -424,7 +424,7 @@ void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& acce
         local[momentsX] += py;
         if (e != 0.0)
         {
-            for (int q = 1; q < order; ++q)
+            for (int q = 1; q < momentOrder; ++q)
             {
                 p *= e;
                 py *= e;
@@ -441,12 +441,12 @@ void WindowSumEngine::groupMoments (int cell, FactorOf&& factorOf, Accept&& acce
 
     // Shift to the block centre: Σ (e + Δ)^q = Σ_r C(q, r) Δ^(q-r) Σ e^r.
     const double delta = (anchor - centre) * invB;
-    double deltaPower[order];
+    double deltaPower[momentOrder];
     deltaPower[0] = 1.0;
-    for (int q = 1; q < order; ++q)
+    for (int q = 1; q < momentOrder; ++q)
         deltaPower[q] = deltaPower[q - 1] * delta;
 
-    for (int q = 0; q < order; ++q)
+    for (int q = 0; q < momentOrder; ++q)
     {
         double mx = 0.0, my = 0.0;
         for (int rr = 0; rr <= q; ++rr)

@@ -1,5 +1,7 @@
 #include "presets/PresetLibrary.h"
 
+#include "platform/AtomicFileWrite.h"
+
 PresetLibrary::PresetLibrary (juce::File factory, juce::File user, juce::String ext, WriteState write)
     : factoryFolder (std::move (factory)), userFolder (std::move (user)), extension (std::move (ext)),
       writeState (std::move (write))
@@ -10,6 +12,7 @@ PresetLibrary::PresetLibrary (juce::File factory, juce::File user, juce::String 
 
 bool PresetLibrary::saveToFile (juce::File target)
 {
+    lastSaveError = "cannot save: nothing to write";
     if (! writeState)
         return false;
 
@@ -24,9 +27,15 @@ bool PresetLibrary::saveToFile (juce::File target)
     {
         target = userFolder.getChildFile (target.getRelativePathFrom (factoryFolder));
 
-        if (! target.getParentDirectory().createDirectory())
+        if (const auto created = target.getParentDirectory().createDirectory(); created.failed())
+        {
+            lastSaveError = "cannot create " + target.getParentDirectory().getFullPathName() + ": "
+                          + created.getErrorMessage();
             return false;
+        }
     }
 
-    return target.replaceWithData (block.getData(), block.getSize());
+    const auto written = platform::replaceFileAtomically (target, block.getData(), block.getSize());
+    lastSaveError = written.getErrorMessage();
+    return written.wasOk();
 }

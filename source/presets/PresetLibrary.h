@@ -18,11 +18,14 @@ public:
     const juce::String& getFileExtension() const noexcept { return extension; }
 
     // Writes the preset to target, or to the same relative place in the user folder
-    // when target lies inside the factory folder. True on success.
+    // when target lies inside the factory folder. True on success; a failed write keeps
+    // the old file and leaves its reason in getLastSaveError().
     bool saveToFile (juce::File target);
+    const juce::String& getLastSaveError() const noexcept { return lastSaveError; }
 
 private:
     juce::File factoryFolder, userFolder;
     juce::String extension;
     WriteState writeState;
+    juce::String lastSaveError;
 };

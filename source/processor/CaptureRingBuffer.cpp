@@ -88,12 +88,20 @@ void CaptureRingBuffer::copyFromLastGood (double* outX, double* outY, int n) con
     std::memcpy (outY + (n - m), lastGoodY.get() + (have - m), sizeof (double) * (size_t) m);
 }
 
-void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
+bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
 {
     if (outX == nullptr || outY == nullptr || n <= 0)
-        return;
+        return false;
 
     n = std::min (n, capacity);
+
+    // The last good copy belongs to the readers; a reset (on the host's thread) only marks it stale.
+    const auto resetsNow = resets.load (std::memory_order_acquire);
+    if (resetsNow != lastGoodResets)
+    {
+        lastGoodCount.store (0, std::memory_order_relaxed);
+        lastGoodResets = resetsNow;
+    }
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {
@@ -102,7 +110,7 @@ void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
             if (lastGoodCount.load (std::memory_order_relaxed) >= n)
             {
                 copyFromLastGood (outX, outY, n);
-                return;
+                return false;
             }
             continue;
         }
@@ -112,11 +120,12 @@ void CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
             std::memcpy (lastGoodX.get(), outX, sizeof (double) * (size_t) n);
             std::memcpy (lastGoodY.get(), outY, sizeof (double) * (size_t) n);
             lastGoodCount.store (n, std::memory_order_relaxed);
-            return;
+            return true;
         }
     }
 
     copyFromLastGood (outX, outY, n);
+    return false;
 }
 
 void CaptureRingBuffer::reset() noexcept
@@ -133,8 +142,6 @@ void CaptureRingBuffer::reset() noexcept
 
     writeIndex.store (0, std::memory_order_relaxed);
     totalWritten.store (0, std::memory_order_relaxed);
-    std::fill (lastGoodX.get(), lastGoodX.get() + capacity, 0.0);
-    std::fill (lastGoodY.get(), lastGoodY.get() + capacity, 0.0);
-    lastGoodCount.store (0, std::memory_order_relaxed);
+    resets.fetch_add (1, std::memory_order_release);
     sequence.store (s + 2, std::memory_order_release);
 }

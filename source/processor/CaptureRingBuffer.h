@@ -18,10 +18,13 @@ public:
     void writeBlock (const Sample* x, const Sample* y, int numSamples) noexcept;
     void writeSample (double x, double y) noexcept;
 
-    // Message thread: the newest numSamples pairs, oldest first.
-    void snapshot (double* outX, double* outY, int numSamples) noexcept;
+    // Message thread: the newest numSamples pairs, oldest first. True when this call made a
+    // clean copy; false when it kept colliding with the writer and gave the last clean copy
+    // instead (zeros where there was none), which may be older than the call.
+    bool snapshot (double* outX, double* outY, int numSamples) noexcept;
 
-    // Must not overlap a write (hosts never call prepareToPlay during processBlock).
+    // Must not overlap a write (hosts never call prepareToPlay during processBlock), but may
+    // overlap snapshots: it leaves the readers' last good copy to the readers.
     void reset() noexcept;
 
     int64_t getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
@@ -44,4 +47,7 @@ private:
     std::unique_ptr<double[]> lastGoodX;
     std::unique_ptr<double[]> lastGoodY;
     std::atomic<int> lastGoodCount { 0 };
+    // Bumped by every reset; a reader whose last good copy predates it drops the copy.
+    std::atomic<uint64_t> resets { 0 };
+    uint64_t lastGoodResets = 0; // readers only
 };

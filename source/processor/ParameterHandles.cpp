@@ -19,6 +19,13 @@ void ParameterHandles::Handle::set (float plainValue) const
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 
+void ParameterHandles::Handle::setAsOneGesture (float plainValue) const
+{
+    parameter.beginChangeGesture();
+    set (plainValue);
+    parameter.endChangeGesture();
+}
+
 ParameterHandles::ParameterHandles (juce::AudioProcessorValueTreeState& state)
     : scaleX (find (state, ParameterIds::scaleX)),
       scaleY (find (state, ParameterIds::scaleY)),

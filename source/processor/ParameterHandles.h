@@ -20,6 +20,9 @@ public:
 
         // Sets the plain (not normalised) value as a host or a user would, notifying listeners.
         void set (float plainValue) const;
+
+        // The same as one complete edit gesture, so that host automation and undo record it.
+        void setAsOneGesture (float plainValue) const;
     };
 
     explicit ParameterHandles (juce::AudioProcessorValueTreeState& state);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "estimation/MeasurementReport.h"
+#include "estimation/TransferFunctionEstimator.h"
 #include "processor/CaptureRingBuffer.h"
 #include "processor/ParameterHandles.h"
 
@@ -45,8 +47,10 @@ public:
     // Capture (audio thread writes, message thread reads).
     bool isCaptureComplete() const;
 
-    // Transfer-function table and refit (message thread).
-    void captureSnapshotAndRefit();
+    // Transfer-function table and refit (message thread). A freeze fits only a clean copy of the
+    // capture made by this call: false when the ring kept colliding with the audio thread, and
+    // nothing changed (call again on a later tick).
+    bool captureSnapshotAndRefit();
     void refitTransferFunction();
     void writeSmoothedBinsToTransferFunction (const std::vector<double>& values);
     void serialiseTransferFunction (juce::MemoryBlock& destination);
@@ -71,10 +75,16 @@ public:
     std::vector<double> lastRawTable;
     bool hasRawTable = false;
 
+    // What the refit worker runs; tests put a failing one here. Read when a fit starts.
+    using Estimator = std::function<TransferFunctionEstimate (const std::vector<double>&, const std::vector<double>&,
+                                                              int smoothing, EstimationAlgorithm, const MeasurementContext&)>;
+    Estimator estimator = estimateTransferFunction;
+
 private:
     struct FitResult;
-    static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
-                              std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode);
+    static void runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token, Estimator estimator,
+                              std::vector<double> xs, std::vector<double> ys, int smoothing, int algorithmCode,
+                              MeasurementContext context);
     void handOffFitResult (FitResult&& result);
 
     std::thread fitThread;
@@ -85,6 +95,34 @@ private:
 public:
     // For tests and the editor: whether an estimate is running.
     bool isFitInProgress() const noexcept { return fitInProgress.load(); }
+
+    // Whether the table is the fit of the frozen capture with the current settings: no fit
+    // asked for yet, one still to land, landed, or failed (the table still holds an older
+    // curve). Message thread.
+    enum class FitState
+    {
+        none,
+        pending,
+        landed,
+        failed
+    };
+    FitState getFitState() const noexcept { return fitState; }
+    // Changes with every change of the state, so a poller notices a fit that landed in between.
+    uint32_t getFitSerial() const noexcept { return fitSerial; }
+    // The landed fit's report, and the sample rate and lags it was made with.
+    const MeasurementReport& getFitReport() const noexcept { return fitReport; }
+    const MeasurementContext& getFitContext() const noexcept { return fitContext; }
+    // A failed fit whose estimator threw (out of memory, say) rather than finding no curve.
+    bool didFitFailWithError() const noexcept { return fitError; }
+
+private:
+    void setFitState (FitState) noexcept;
+
+    FitState fitState = FitState::none;
+    uint32_t fitSerial = 0;
+    MeasurementReport fitReport;
+    MeasurementContext fitContext;
+    bool fitError = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

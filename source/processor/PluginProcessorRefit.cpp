@@ -2,6 +2,7 @@
 // comes back to the message thread as the new table.
 #include "processor/PluginProcessor.h"
 
+#include "estimation/BinSmoothing.h"
 #include "estimation/CaptureAlignment.h"
 #include "estimation/TransferFunctionEstimator.h"
 
@@ -9,15 +10,31 @@ struct PluginAudioProcessor::FitResult
 {
     std::shared_ptr<std::atomic<bool>> token;
     TransferFunctionEstimate estimate;
+    MeasurementContext context;
+    int smoothing = 0;   // what the estimate was smoothed with
+    bool failed = false; // the estimator threw
 };
 
-void PluginAudioProcessor::captureSnapshotAndRefit()
+bool PluginAudioProcessor::captureSnapshotAndRefit()
 {
-    const int capacity = captureRing.getCapacity();
-    frozenX.resize ((size_t) capacity);
-    frozenY.resize ((size_t) capacity);
-    captureRing.snapshot (frozenX.data(), frozenY.data(), capacity);
+    // A copy that collided with the audio thread may be an old one: keep the frozen capture
+    // as it is rather than fit that.
+    const auto capacity = (size_t) captureRing.getCapacity();
+    std::vector<double> x (capacity), y (capacity);
+    if (! captureRing.snapshot (x.data(), y.data(), (int) capacity))
+        return false;
+
+    frozenX = std::move (x);
+    frozenY = std::move (y);
+    setFitState (FitState::pending);
     refitTransferFunction();
+    return true;
+}
+
+void PluginAudioProcessor::setFitState (FitState state) noexcept
+{
+    fitState = state;
+    ++fitSerial;
 }
 
 void PluginAudioProcessor::refitTransferFunction()
@@ -28,6 +45,7 @@ void PluginAudioProcessor::refitTransferFunction()
     if (fitInProgress.load())
     {
         refitQueued = true;
+        setFitState (FitState::pending);
         return;
     }
 
@@ -38,45 +56,72 @@ void PluginAudioProcessor::refitTransferFunction()
     auto aligned = alignFrozenCapture (frozenX, frozenY, (size_t) captureLength, latencyX, latencyY);
 
     if (aligned.x.empty())
+    {
+        setFitState (FitState::failed);
         return;
+    }
 
     const int smoothing = (int) parameterHandles.smoothing.get();
     const int algorithmCode = (int) parameterHandles.algorithm();
+    MeasurementContext context;
+    context.sampleRate = getSampleRate();
+    context.latencyX = latencyX;
+    context.latencyY = latencyY;
 
     if (fitThread.joinable())
         fitThread.join();
 
     fitInProgress.exchange (true);
     refitQueued = false;
+    setFitState (FitState::pending);
 
     try
     {
-        fitThread = std::thread (runFitWorker, this, aliveToken, std::move (aligned.x), std::move (aligned.y),
-                                 smoothing, algorithmCode);
+        fitThread = std::thread (runFitWorker, this, aliveToken, estimator, std::move (aligned.x), std::move (aligned.y),
+                                 smoothing, algorithmCode, context);
     }
     catch (const std::system_error&)
     {
         // The system refused a thread: stay idle so a later freeze can try again.
         fitInProgress.store (false);
+        setFitState (FitState::failed);
     }
 }
 
 void PluginAudioProcessor::runFitWorker (PluginAudioProcessor* processor, std::shared_ptr<std::atomic<bool>> token,
-                                         std::vector<double> xs, std::vector<double> ys, int smoothing,
-                                         int algorithmCode)
+                                         Estimator estimator, std::vector<double> xs, std::vector<double> ys,
+                                         int smoothing, int algorithmCode, MeasurementContext context)
 {
-    auto estimate = estimateTransferFunction (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode);
-
-    auto result = std::make_shared<FitResult>();
-    result->token = std::move (token);
-    result->estimate = std::move (estimate);
-
-    juce::MessageManager::callAsync ([processor, result]
+    // Nothing may escape this thread: an exception here would end the host's process.
+    try
     {
-        if (! result->token->load())
-            return;
-        processor->handOffFitResult (std::move (*result));
-    });
+        auto result = std::make_shared<FitResult>();
+        result->token = std::move (token);
+        result->context = context;
+        result->smoothing = smoothing;
+
+        try
+        {
+            result->estimate = estimator (xs, ys, smoothing, (EstimationAlgorithm) algorithmCode, context);
+        }
+        catch (...) // std::bad_alloc above all: the estimators allocate some 10 MB
+        {
+            result->estimate = {};
+            result->failed = true;
+        }
+
+        juce::MessageManager::callAsync ([processor, result]
+        {
+            if (! result->token->load())
+                return;
+            processor->handOffFitResult (std::move (*result));
+        });
+    }
+    catch (...)
+    {
+        // Not even the hand-off could be made: leave the processor idle, so a later freeze can try again.
+        processor->fitInProgress.store (false);
+    }
 }
 
 void PluginAudioProcessor::handOffFitResult (FitResult&& result)
@@ -87,7 +132,21 @@ void PluginAudioProcessor::handOffFitResult (FitResult&& result)
     {
         lastRawTable = std::move (result.estimate.rawTable);
         hasRawTable = true;
-        writeSmoothedBinsToTransferFunction (result.estimate.table);
+        fitReport = std::move (result.estimate.report);
+        fitContext = result.context;
+        fitError = false;
+        setFitState (FitState::landed);
+
+        // The smoothing may have changed while the fit ran (and the editor then re-smoothed the
+        // previous table): the new curve takes the value of this moment.
+        const int smoothing = (int) parameterHandles.smoothing.get();
+        writeSmoothedBinsToTransferFunction (smoothing == result.smoothing ? result.estimate.table
+                                                                          : finalizeTable (lastRawTable, smoothing));
+    }
+    else
+    {
+        fitError = result.failed;
+        setFitState (FitState::failed);
     }
 
     if (refitQueued)

@@ -2,18 +2,6 @@
 
 namespace ui_core
 {
-    bool DisplayStyle::operator== (const DisplayStyle& o) const noexcept
-    {
-        return valueFont == o.valueFont && captionFont == o.captionFont
-            && captionColour == o.captionColour && valueColour == o.valueColour
-            && background == o.background && backgroundAlpha == o.backgroundAlpha
-            && hoverBackground == o.hoverBackground && hoverBackgroundAlpha == o.hoverBackgroundAlpha
-            && pressedBackground == o.pressedBackground && pressedBackgroundAlpha == o.pressedBackgroundAlpha
-            && hoverBorder == o.hoverBorder && hoverBorderAlpha == o.hoverBorderAlpha
-            && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
-            && insetX == o.insetX && insetY == o.insetY;
-    }
-
     juce::Path makeTabShape (juce::Rectangle<float> b, float cornerRadius, bool roundTop, bool roundBottom)
     {
         const auto rx = juce::jmax (0.0f, juce::jmin (cornerRadius, b.getWidth() * 0.5f));

@@ -24,8 +24,7 @@ namespace ui_core
         int insetX = 10;
         int insetY = 6;
 
-        bool operator== (const DisplayStyle&) const noexcept;
-        bool operator!= (const DisplayStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const DisplayStyle&) const noexcept = default;
     };
 
     // A rectangle whose chosen corners are rounded with cubic curves (control points 0.45 of the

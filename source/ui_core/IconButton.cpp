@@ -4,16 +4,6 @@
 
 namespace ui_core
 {
-    bool IconButtonStyle::operator== (const IconButtonStyle& o) const noexcept
-    {
-        return iconNormal == o.iconNormal && iconHover == o.iconHover && iconPressed == o.iconPressed
-            && iconDisabled == o.iconDisabled && backgroundNormal == o.backgroundNormal
-            && backgroundHover == o.backgroundHover && backgroundPressed == o.backgroundPressed
-            && focusRing == o.focusRing && iconToggled == o.iconToggled && toggledOutline == o.toggledOutline
-            && hoverAlpha == o.hoverAlpha && pressedAlpha == o.pressedAlpha && cornerRadius == o.cornerRadius
-            && inset == o.inset && iconSize == o.iconSize && showFocusRing == o.showFocusRing;
-    }
-
     IconButton::IconButton (const juce::String& name) : juce::Button (name)
     {
         setInterceptsMouseClicks (true, false);

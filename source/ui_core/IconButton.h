@@ -26,8 +26,7 @@ namespace ui_core
         int iconSize = 24;
         bool showFocusRing = false;
 
-        bool operator== (const IconButtonStyle&) const noexcept;
-        bool operator!= (const IconButtonStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const IconButtonStyle&) const noexcept = default;
     };
 
     // A button showing an SVG icon drawn in black, recoloured per state from the style.

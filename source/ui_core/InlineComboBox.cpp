@@ -4,27 +4,6 @@
 
 namespace ui_core
 {
-    bool MenuStyle::operator== (const MenuStyle& o) const noexcept
-    {
-        return font == o.font && backgroundColour == o.backgroundColour && borderColour == o.borderColour
-            && textColour == o.textColour && highlightedTextColour == o.highlightedTextColour
-            && pressedTextColour == o.pressedTextColour && disabledTextColour == o.disabledTextColour
-            && separatorColour == o.separatorColour && highlightedBackgroundColour == o.highlightedBackgroundColour
-            && pressedBackgroundColour == o.pressedBackgroundColour && outlineColour == o.outlineColour
-            && cornerRadius == o.cornerRadius && itemInsetX == o.itemInsetX && itemInsetY == o.itemInsetY
-            && separatorThickness == o.separatorThickness;
-    }
-
-    bool InlineComboBoxStyle::operator== (const InlineComboBoxStyle& o) const noexcept
-    {
-        return valueFont == o.valueFont && captionFont == o.captionFont && justification == o.justification
-            && captionColour == o.captionColour && valueColour == o.valueColour && captionGap == o.captionGap
-            && hoverBackground == o.hoverBackground && hoverBackgroundAlpha == o.hoverBackgroundAlpha
-            && hoverBorder == o.hoverBorder && hoverBorderAlpha == o.hoverBorderAlpha
-            && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
-            && insetX == o.insetX && insetY == o.insetY && menuStyle == o.menuStyle;
-    }
-
     //==============================================================================================
     ComboBoxPopupLookAndFeel::ComboBoxPopupLookAndFeel() { applyColours(); }
 

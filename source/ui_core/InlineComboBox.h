@@ -27,8 +27,7 @@ namespace ui_core
         int itemInsetY = 6;
         int separatorThickness = 1;
 
-        bool operator== (const MenuStyle&) const noexcept;
-        bool operator!= (const MenuStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const MenuStyle&) const noexcept = default;
     };
 
     // Gives a popup menu the theme's font and colours; the rest is LookAndFeel_V4's.
@@ -66,8 +65,7 @@ namespace ui_core
         int insetY = 6;
         MenuStyle menuStyle;
 
-        bool operator== (const InlineComboBoxStyle&) const noexcept;
-        bool operator!= (const InlineComboBoxStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const InlineComboBoxStyle&) const noexcept = default;
     };
 
     // A borderless choice field: an upper-case caption above the current choice; a click opens a

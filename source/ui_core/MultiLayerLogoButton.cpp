@@ -4,13 +4,6 @@
 
 namespace ui_core
 {
-    bool LogoButtonStyle::operator== (const LogoButtonStyle& o) const noexcept
-    {
-        return layerColour == o.layerColour && layerHoverColour == o.layerHoverColour && logoSize == o.logoSize
-            && inset == o.inset && cornerRadius == o.cornerRadius && hoverBackground == o.hoverBackground
-            && hoverBackgroundAlpha == o.hoverBackgroundAlpha;
-    }
-
     MultiLayerLogoButton::MultiLayerLogoButton (const juce::String& name) : juce::Button (name)
     {
         setInterceptsMouseClicks (true, false);

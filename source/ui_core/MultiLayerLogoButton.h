@@ -19,8 +19,7 @@ namespace ui_core
         juce::Colour hoverBackground { juce::Colours::transparentBlack };
         float hoverBackgroundAlpha = 0.0f;
 
-        bool operator== (const LogoButtonStyle&) const noexcept;
-        bool operator!= (const LogoButtonStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const LogoButtonStyle&) const noexcept = default;
     };
 
     // The plug-in's logo: up to six black SVG layers on a 6.35-unit view box, each recoloured

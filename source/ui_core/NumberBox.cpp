@@ -13,24 +13,7 @@ namespace ui_core
         constexpr int dragThreshold = 3;
     }
 
-    bool NumberBoxStyle::operator== (const NumberBoxStyle& o) const noexcept
-    {
-        return valueFont == o.valueFont && captionFont == o.captionFont && justification == o.justification
-            && captionColour == o.captionColour && valueColour == o.valueColour
-            && editorTextColour == o.editorTextColour && captionGap == o.captionGap
-            && backgroundNormal == o.backgroundNormal && backgroundNormalAlpha == o.backgroundNormalAlpha
-            && backgroundHover == o.backgroundHover && backgroundHoverAlpha == o.backgroundHoverAlpha
-            && backgroundDrag == o.backgroundDrag && backgroundDragAlpha == o.backgroundDragAlpha
-            && backgroundEditing == o.backgroundEditing && backgroundEditingAlpha == o.backgroundEditingAlpha
-            && borderNormal == o.borderNormal && borderNormalAlpha == o.borderNormalAlpha
-            && borderActive == o.borderActive && borderActiveAlpha == o.borderActiveAlpha
-            && borderEditing == o.borderEditing && borderEditingAlpha == o.borderEditingAlpha
-            && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
-            && insetX == o.insetX && insetY == o.insetY && dragSensitivity == o.dragSensitivity
-            && suffix == o.suffix;
-    }
-
-    NumberBox::NumberBox (const juce::String& captionText) : caption (captionText)
+    NumberBox::NumberBox (const juce::String& captionToShow) : caption (captionToShow)
     {
         setSliderStyle (juce::Slider::LinearVertical);
         setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);

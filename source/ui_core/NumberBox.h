@@ -39,8 +39,7 @@ namespace ui_core
         float dragSensitivity = 4.0f;   // pixels of vertical drag per 1 % of the range
         juce::String suffix { " samples" };
 
-        bool operator== (const NumberBoxStyle&) const noexcept;
-        bool operator!= (const NumberBoxStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const NumberBoxStyle&) const noexcept = default;
     };
 
     // A caption over a large value, changed by dragging vertically (shift: ten times finer) or by

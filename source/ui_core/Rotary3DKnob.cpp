@@ -10,20 +10,6 @@ namespace ui_core
         constexpr float halfPi = juce::MathConstants<float>::halfPi;
     }
 
-    bool KnobStyle::operator== (const KnobStyle& o) const noexcept
-    {
-        return trackColour == o.trackColour && valueArcColour == o.valueArcColour
-            && trackThickness == o.trackThickness && startAngle == o.startAngle && endAngle == o.endAngle
-            && pointerWidth == o.pointerWidth && showFocusRing == o.showFocusRing
-            && bodyColour == o.bodyColour && accentColour == o.accentColour;
-    }
-
-    bool TextEntryStyle::operator== (const TextEntryStyle& o) const noexcept
-    {
-        return font == o.font && textColour == o.textColour && caretColour == o.caretColour
-            && backdropColour == o.backdropColour && backdropCornerRadius == o.backdropCornerRadius;
-    }
-
     //==============================================================================================
     SliderTextEntry::SliderTextEntry (juce::Slider& owner) : slider (owner) {}
 

@@ -18,8 +18,7 @@ namespace ui_core
         juce::Colour bodyColour { juce::Colours::transparentBlack };
         juce::Colour accentColour { juce::Colours::transparentBlack };
 
-        bool operator== (const KnobStyle&) const noexcept;
-        bool operator!= (const KnobStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const KnobStyle&) const noexcept = default;
     };
 
     struct TextEntryStyle
@@ -30,8 +29,7 @@ namespace ui_core
         juce::Colour backdropColour { juce::Colours::black.withAlpha ((juce::uint8) 0xB2) };
         float backdropCornerRadius = 4.0f;
 
-        bool operator== (const TextEntryStyle&) const noexcept;
-        bool operator!= (const TextEntryStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const TextEntryStyle&) const noexcept = default;
     };
 
     // The small numeric field that a double click opens over a slider. Return and focus loss

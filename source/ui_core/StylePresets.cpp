@@ -158,6 +158,33 @@ namespace ui_core
         return style;
     }
 
+    StatusLineStyle statusLineStyle()
+    {
+        constexpr TextStyle lineText { TextFamily::nunito, TextWeight::medium, 13.0f, 18.0f, 0.0f };
+        constexpr TextStyle leadText { TextFamily::nunito, TextWeight::bold, 13.0f, 18.0f, 0.0f };
+
+        StatusLineStyle style;
+        style.font = makeStyledFont (lineText).font;
+        style.leadFont = makeStyledFont (leadText).font;
+        style.text = n (7);
+        // The severities as the command line's pictures colour them.
+        style.severityColours = { n (5), n (8), s (6), p (7) };
+        style.insetX = 16;
+        style.dotSize = 6.0f;
+        style.gap = 8;
+
+        style.action = dialogButtonStyle();
+        style.action.font = makeStyledFont (leadText).font;
+        style.action.textNormal = p (6);
+        style.action.textHover = p (7);
+        style.action.borderNormal = withAlpha (p (6), 0.5f);
+        style.action.borderHover = p (6);
+        style.action.insetX = 10;
+        style.action.insetY = 2;
+        style.action.cornerRadius = 4.0f;
+        return style;
+    }
+
     TextEditorStyle dialogTextFieldStyle()
     {
         TextEditorStyle style;

@@ -5,6 +5,7 @@
 #include "ui_core/MultiLayerLogoButton.h"
 #include "ui_core/NumberBox.h"
 #include "ui_core/Rotary3DKnob.h"
+#include "ui_core/StatusLine.h"
 #include "ui_core/TextButton.h"
 #include "ui_core/TextEditor.h"
 
@@ -21,6 +22,9 @@ namespace ui_core
     MenuStyle themedMenuStyle();
 
     TextButtonStyle dialogButtonStyle();
+
+    // The frozen view's status line over the plot, and its action button.
+    StatusLineStyle statusLineStyle();
     TextEditorStyle dialogTextFieldStyle();
 
     IconButtonStyle transportButtonStyle();   // play and freeze

@@ -5,23 +5,6 @@
 
 namespace ui_core
 {
-    bool TextButtonStyle::operator== (const TextButtonStyle& o) const noexcept
-    {
-        return font == o.font && justification == o.justification && uppercase == o.uppercase
-            && textNormal == o.textNormal && textHover == o.textHover && textPressed == o.textPressed
-            && textDisabled == o.textDisabled && textToggled == o.textToggled
-            && backgroundNormal == o.backgroundNormal && backgroundHover == o.backgroundHover
-            && backgroundPressed == o.backgroundPressed && backgroundToggled == o.backgroundToggled
-            && borderNormal == o.borderNormal && borderHover == o.borderHover
-            && borderPressed == o.borderPressed && borderToggled == o.borderToggled
-            && backgroundAlphaNormal == o.backgroundAlphaNormal && backgroundAlphaHover == o.backgroundAlphaHover
-            && backgroundAlphaPressed == o.backgroundAlphaPressed
-            && backgroundAlphaToggledNormal == o.backgroundAlphaToggledNormal
-            && backgroundAlphaToggledHover == o.backgroundAlphaToggledHover
-            && backgroundAlphaToggledPressed == o.backgroundAlphaToggledPressed
-            && cornerRadius == o.cornerRadius && insetX == o.insetX && insetY == o.insetY;
-    }
-
     TextButton::TextButton (const juce::String& name) : juce::Button (name)
     {
         setWantsKeyboardFocus (true);

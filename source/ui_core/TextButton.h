@@ -37,8 +37,7 @@ namespace ui_core
         int insetX = 10;
         int insetY = 6;
 
-        bool operator== (const TextButtonStyle&) const noexcept;
-        bool operator!= (const TextButtonStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const TextButtonStyle&) const noexcept = default;
     };
 
     // A text button with per-state colours; its text is its own, independent of the button name.

@@ -4,18 +4,6 @@
 
 namespace ui_core
 {
-    bool TextEditorStyle::operator== (const TextEditorStyle& o) const noexcept
-    {
-        return font == o.font && justification == o.justification && textColour == o.textColour
-            && highlightColour == o.highlightColour && caretColour == o.caretColour
-            && backgroundColour == o.backgroundColour && outlineColour == o.outlineColour
-            && focusedOutlineColour == o.focusedOutlineColour && shadowColour == o.shadowColour
-            && scrollbarColour == o.scrollbarColour && backgroundAlpha == o.backgroundAlpha
-            && highlightAlpha == o.highlightAlpha && outlineAlpha == o.outlineAlpha
-            && focusedOutlineAlpha == o.focusedOutlineAlpha && shadowAlpha == o.shadowAlpha
-            && indentX == o.indentX && indentY == o.indentY && multiLine == o.multiLine && readOnly == o.readOnly;
-    }
-
     namespace
     {
         void setScrollbarColours (juce::Component& component, juce::Colour colour)

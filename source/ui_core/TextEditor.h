@@ -28,8 +28,7 @@ namespace ui_core
         bool multiLine = false;
         bool readOnly = false;
 
-        bool operator== (const TextEditorStyle&) const noexcept;
-        bool operator!= (const TextEditorStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const TextEditorStyle&) const noexcept = default;
     };
 
     // The framework text field with a style record and key callbacks. A key whose callback is

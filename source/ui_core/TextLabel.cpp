@@ -4,15 +4,6 @@
 
 namespace ui_core
 {
-    bool TextLabelStyle::operator== (const TextLabelStyle& o) const noexcept
-    {
-        return font == o.font && justification == o.justification && uppercase == o.uppercase
-            && textColour == o.textColour && disabledTextColour == o.disabledTextColour
-            && backgroundColour == o.backgroundColour && insetX == o.insetX && insetY == o.insetY
-            && showFocusRing == o.showFocusRing && focusRingColour == o.focusRingColour
-            && focusRingThickness == o.focusRingThickness && minHeight == o.minHeight;
-    }
-
     TextLabel::TextLabel (const juce::String& labelText) : text (labelText) {}
 
     void TextLabel::setStyle (const TextLabelStyle& newStyle)

@@ -19,8 +19,7 @@ namespace ui_core
         float focusRingThickness = 1.0f;
         int minHeight = 0;
 
-        bool operator== (const TextLabelStyle&) const noexcept;
-        bool operator!= (const TextLabelStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const TextLabelStyle&) const noexcept = default;
     };
 
     // One line of fixed text; too long a text ends in an ellipsis rather than being squeezed.

@@ -87,16 +87,6 @@ namespace ui_core
         }
     }
 
-    bool ThemeSettings::operator== (const ThemeSettings& other) const noexcept
-    {
-        return primaryHue == other.primaryHue
-            && secondaryHue == other.secondaryHue
-            && primarySaturationScale == other.primarySaturationScale
-            && secondarySaturationScale == other.secondarySaturationScale
-            && glowEnabled == other.glowEnabled
-            && glowIntensity == other.glowIntensity;
-    }
-
     //==============================================================================================
     void setThemeSettings (float primaryHue, float secondaryHue,
                            float primarySaturationScale, float secondarySaturationScale,

@@ -22,8 +22,7 @@ namespace ui_core
         bool glowEnabled = true;
         float glowIntensity = 0.716f;           // 0..1
 
-        bool operator== (const ThemeSettings& other) const noexcept;
-        bool operator!= (const ThemeSettings& other) const noexcept { return ! operator== (other); }
+        bool operator== (const ThemeSettings&) const noexcept = default;
     };
 
     //==============================================================================================

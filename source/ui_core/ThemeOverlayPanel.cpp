@@ -8,22 +8,6 @@ namespace ui_core
     namespace
     {
         constexpr float defaultPrimaryHue = 0.011f, defaultSecondaryHue = 0.086f, defaultGlowIntensity = 0.716f;
-
-        bool sameFont (const juce::Font& a, const juce::Font& b)
-        {
-            return a == b && a.getExtraKerningFactor() == b.getExtraKerningFactor();
-        }
-    }
-
-    bool ThemeOverlayStyle::operator== (const ThemeOverlayStyle& o) const noexcept
-    {
-        return cardBackground == o.cardBackground && cardBorder == o.cardBorder && cornerRadius == o.cornerRadius
-            && borderWidth == o.borderWidth && padding == o.padding && cardWidth == o.cardWidth
-            && titleColour == o.titleColour && sameFont (titleFont, o.titleFont) && labelColour == o.labelColour
-            && sameFont (labelFont, o.labelFont) && valueColour == o.valueColour && sameFont (valueFont, o.valueFont)
-            && trackColour == o.trackColour && thumbColour == o.thumbColour && rowHeight == o.rowHeight
-            && rowGap == o.rowGap && valueWidth == o.valueWidth && trackRadius == o.trackRadius
-            && buttonStyle == o.buttonStyle && buttonHeight == o.buttonHeight && buttonGap == o.buttonGap;
     }
 
     ThemeOverlayStyle themeOverlayStyle()

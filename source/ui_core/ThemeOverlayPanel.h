@@ -32,8 +32,7 @@ namespace ui_core
         int buttonHeight = 28;
         int buttonGap = 8;
 
-        bool operator== (const ThemeOverlayStyle&) const noexcept;
-        bool operator!= (const ThemeOverlayStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const ThemeOverlayStyle&) const noexcept = default;
 
         static TextButtonStyle defaultButtonStyle()
         {

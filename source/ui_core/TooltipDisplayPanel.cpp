@@ -6,13 +6,6 @@
 
 namespace ui_core
 {
-    bool TooltipPanelStyle::operator== (const TooltipPanelStyle& o) const noexcept
-    {
-        return background == o.background && text == o.text && font == o.font && insetX == o.insetX
-            && cornerRadius == o.cornerRadius && border == o.border && borderThickness == o.borderThickness
-            && backgroundOpacity == o.backgroundOpacity;
-    }
-
     TooltipDisplayPanel::TooltipDisplayPanel()
     {
         setInterceptsMouseClicks (false, false);

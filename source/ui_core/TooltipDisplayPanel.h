@@ -15,8 +15,7 @@ namespace ui_core
         float borderThickness = 0.0f;
         float backgroundOpacity = 1.0f;
 
-        bool operator== (const TooltipPanelStyle&) const noexcept;
-        bool operator!= (const TooltipPanelStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const TooltipPanelStyle&) const noexcept = default;
     };
 
     // A status line showing the tooltip of whatever control inside the watched component is under

@@ -6,16 +6,6 @@
 
 namespace ui_core
 {
-    bool WarningOverlayStyle::operator== (const WarningOverlayStyle& o) const noexcept
-    {
-        return background == o.background && border == o.border && cornerRadius == o.cornerRadius
-            && borderWidth == o.borderWidth && padding == o.padding && titleGap == o.titleGap
-            && titleColour == o.titleColour && titleFont == o.titleFont && messageColour == o.messageColour
-            && messageFont == o.messageFont && diagramColour == o.diagramColour
-            && diagramLineColour == o.diagramLineColour && diagramFont == o.diagramFont
-            && diagramHeight == o.diagramHeight && sectionGap == o.sectionGap;
-    }
-
     namespace
     {
         juce::Font atHeight (juce::Font font, float height)

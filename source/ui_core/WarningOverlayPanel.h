@@ -22,8 +22,7 @@ namespace ui_core
         int diagramHeight = 100;
         int sectionGap = 16;
 
-        bool operator== (const WarningOverlayStyle&) const noexcept;
-        bool operator!= (const WarningOverlayStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const WarningOverlayStyle&) const noexcept = default;
     };
 
     // The editor's preset, built from the current theme.

@@ -67,44 +67,6 @@ namespace ui_core
         }
     }
 
-    bool WaveformVisualizerStyle::operator== (const WaveformVisualizerStyle& o) const noexcept
-    {
-        return backgroundColour == o.backgroundColour
-            && traceColour == o.traceColour
-            && traceWidth == o.traceWidth
-            && glowEnabled == o.glowEnabled
-            && glowIntensity == o.glowIntensity
-            && glowWidthScale == o.glowWidthScale
-            && glowInnerAlpha == o.glowInnerAlpha
-            && glowBaseWidth == o.glowBaseWidth
-            && glowOuterAlpha == o.glowOuterAlpha
-            && glowMaxWidth == o.glowMaxWidth
-            && coreColour == o.coreColour
-            && coreWidth == o.coreWidth
-            && secondTraceColour == o.secondTraceColour
-            && secondCoreColour == o.secondCoreColour
-            && secondTraceWidth == o.secondTraceWidth
-            && secondTraceAlpha == o.secondTraceAlpha
-            && insetLeft == o.insetLeft
-            && insetRight == o.insetRight
-            && insetTop == o.insetTop
-            && insetBottom == o.insetBottom
-            && gridEnabled == o.gridEnabled
-            && minorLineColour == o.minorLineColour
-            && minorLineAlpha == o.minorLineAlpha
-            && majorLineEvery == o.majorLineEvery
-            && majorLineColour == o.majorLineColour
-            && majorLineAlpha == o.majorLineAlpha
-            && centreLineColour == o.centreLineColour
-            && centreLineAlpha == o.centreLineAlpha
-            && cornerRadius == o.cornerRadius
-            && marginFadeEnabled == o.marginFadeEnabled
-            && marginFadeColour == o.marginFadeColour
-            && vignetteEnabled == o.vignetteEnabled
-            && vignetteWidth == o.vignetteWidth
-            && vignetteAlpha == o.vignetteAlpha;
-    }
-
     //==============================================================================================
     WaveformVisualizer::WaveformVisualizer() = default;
     WaveformVisualizer::~WaveformVisualizer() { settleTimer.stopTimer(); }

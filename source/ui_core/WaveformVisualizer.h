@@ -55,8 +55,7 @@ namespace ui_core
         float vignetteWidth = 8.0f;
         float vignetteAlpha = 0.5f;
 
-        bool operator== (const WaveformVisualizerStyle& other) const noexcept;
-        bool operator!= (const WaveformVisualizerStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const WaveformVisualizerStyle&) const noexcept = default;
     };
 
     // The editor's large plot: a curve through (x, y) points, or two traces over time, on a dark

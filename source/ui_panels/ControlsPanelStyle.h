@@ -20,8 +20,7 @@ namespace ui_panels
         int knobGap = 16;
         int captionGap = 4;
 
-        bool operator== (const ControlsPanelStyle&) const noexcept;
-        bool operator!= (const ControlsPanelStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const ControlsPanelStyle&) const noexcept = default;
     };
 
     // The body both panels paint: rounded top, square bottom, a drop shadow, fill and outline.

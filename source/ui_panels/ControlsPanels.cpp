@@ -9,14 +9,6 @@
 
 namespace ui_panels
 {
-    bool ControlsPanelStyle::operator== (const ControlsPanelStyle& o) const noexcept
-    {
-        return background == o.background && backgroundAlpha == o.backgroundAlpha && border == o.border
-            && borderAlpha == o.borderAlpha && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
-            && shadowAlpha == o.shadowAlpha && shadowOffsetY == o.shadowOffsetY && shadowRadius == o.shadowRadius
-            && margin == o.margin && knobGap == o.knobGap && captionGap == o.captionGap;
-    }
-
     void paintControlsPanel (juce::Graphics& g, juce::Rectangle<int> bounds, const ControlsPanelStyle& style)
     {
         paintPanelSurface (g, ui_core::makeTabShape (bounds.toFloat(), style.cornerRadius, true, false), style);

@@ -5,16 +5,6 @@
 
 namespace ui_panels
 {
-    bool StripStyle::operator== (const StripStyle& o) const noexcept
-    {
-        return background == o.background && backgroundAlpha == o.backgroundAlpha && border == o.border
-            && borderAlpha == o.borderAlpha && borderThickness == o.borderThickness && cornerRadius == o.cornerRadius
-            && shadowAlpha == o.shadowAlpha && shadowOffsetY == o.shadowOffsetY && shadowRadius == o.shadowRadius
-            && gap == o.gap && marginX == o.marginX && marginY == o.marginY && separator == o.separator
-            && separatorAlpha == o.separatorAlpha && separatorThickness == o.separatorThickness
-            && separatorInset == o.separatorInset;
-    }
-
     namespace
     {
         struct Item

@@ -26,8 +26,7 @@ namespace ui_panels
         float separatorThickness = 1.0f;
         float separatorInset = 0.25f;   // fraction of the height, clamped to [0, 0.5]
 
-        bool operator== (const StripStyle&) const noexcept;
-        bool operator!= (const StripStyle& other) const noexcept { return ! operator== (other); }
+        bool operator== (const StripStyle&) const noexcept = default;
     };
 
     // A bar that lays its entries out in left, centre and right groups, with separator lines

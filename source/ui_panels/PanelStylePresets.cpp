@@ -131,4 +131,32 @@ namespace ui_panels
         style.captionGap = ControlsPanelStyle().captionGap;
         return style;
     }
+
+    StatusDetailsStyle statusDetailsStyle()
+    {
+        const auto controls = scaleControlsStyle();
+        constexpr ui_core::TextStyle headingText { ui_core::TextFamily::nunito, ui_core::TextWeight::semiBold, 13.0f, 18.0f, 0.0f };
+
+        StatusDetailsStyle style;
+        style.headingFont = ui_core::makeStyledFont (headingText).font;
+        style.labelFont = withKerning (ui_core::interFont (interMedium, 11.0f), 0.1f);
+        style.valueFont = ui_core::makeStyledFont (ui_core::captionText).font;
+        style.heading = n (8);
+        style.label = n (5);
+        style.value = n (7);
+        // The body of the knob panels, its shadow falling down rather than up.
+        style.background = controls.background;
+        style.backgroundAlpha = controls.backgroundAlpha;
+        style.border = n (3);
+        style.borderAlpha = controls.borderAlpha;
+        style.borderThickness = controls.borderThickness;
+        style.cornerRadius = controls.cornerRadius;
+        style.shadowAlpha = controls.shadowAlpha;
+        style.shadowOffsetY = 2;
+        style.shadowRadius = controls.shadowRadius;
+        style.inset = 10;
+        style.rowGap = 2;
+        style.columnGap = 12;
+        return style;
+    }
 }

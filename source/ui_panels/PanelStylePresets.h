@@ -5,6 +5,7 @@
 #include "ui_core/TooltipDisplayPanel.h"
 #include "ui_panels/ControlsPanelStyle.h"
 #include "ui_panels/HorizontalStrip.h"
+#include "ui_panels/StatusDetailsPanel.h"
 
 // Style records of the strip, the tooltip line, the display tabs and the control panels, built
 // from the current theme. Call again after a theme change and push them with setStyle.
@@ -20,4 +21,7 @@ namespace ui_panels
 
     ControlsPanelStyle scaleControlsStyle();
     ControlsPanelStyle smoothingControlsStyle();
+
+    // The figures that show while the pointer rests on the status line.
+    StatusDetailsStyle statusDetailsStyle();
 }

@@ -1,5 +1,7 @@
 #include "UpdateCheck.h"
 
+#include <cstring>
+
 namespace update
 {
     juce::String updateServiceUrl()
@@ -138,6 +140,83 @@ namespace update
         return {};
     }
 
+    bool isReplySafeToParse (const juce::String& text)
+    {
+        // JUCE walks a string by its UTF-8 lead bytes, and a broken sequence at the end would lead
+        // that walk past the terminator: such text is refused first.
+        const auto* bytes = text.toRawUTF8();
+        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+            return false;
+
+        // Byte by byte: the characters that matter are ASCII, which never occur inside a UTF-8
+        // sequence.
+        int depth = 0, digits = 0;
+        bool inString = false;
+
+        for (auto* p = bytes; *p != 0; ++p)
+        {
+            const char c = *p;
+
+            if (inString)
+            {
+                if (c == '\\')
+                {
+                    if (*++p == 0)
+                        break;
+                }
+                else if (c == '"')
+                {
+                    inString = false;
+                }
+                continue;
+            }
+
+            digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+            if (digits > maxNumberDigits)
+                return false;
+
+            if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxReplyNesting)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return true;
+    }
+
+    namespace
+    {
+        juce::StringArray cappedChanges (const juce::var& entries)
+        {
+            juce::StringArray changes;
+
+            if (const auto* array = entries.getArray())
+            {
+                for (const auto& entry : *array)
+                {
+                    if (changes.size() == maxChangeEntries)
+                        break;
+
+                    auto text = entry.toString();
+                    if (text.length() > maxChangeLength)
+                        text = text.substring (0, maxChangeLength - 1).trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
+                    changes.add (text);
+                }
+            }
+
+            return changes;
+        }
+    }
+
     UpdateCheckOutcome interpretUpdateReply (const juce::String& response, const juce::String& currentVersion)
     {
         using Kind = UpdateCheckOutcome::Kind;
@@ -151,7 +230,7 @@ namespace update
             return outcome;
         }
 
-        const auto reply = juce::JSON::parse (response);
+        const auto reply = isReplySafeToParse (response) ? juce::JSON::parse (response) : juce::var();
         const auto* object = reply.getDynamicObject();
 
         juce::String latest;
@@ -167,10 +246,7 @@ namespace update
 
         outcome.downloadUrl = sanitiseDownloadUrl (object->getProperty ("downloadWindows").toString());
 
-        juce::StringArray changes;
-        if (const auto* entries = object->getProperty ("changes").getArray())
-            for (const auto& entry : *entries)
-                changes.add (entry.toString());
+        const auto changes = cappedChanges (object->getProperty ("changes"));
 
         if (currentVersion.startsWith ("dev-"))
         {

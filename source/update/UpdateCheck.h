@@ -57,6 +57,19 @@ namespace update
         bool recentresDialog() const noexcept { return kind != Kind::noResponse && kind != Kind::unreadableReply; }
     };
 
+    // Limits on what a reply may hold. JSON::parse recurses once per nesting level, so a reply of
+    // deeply nested arrays could overflow the message thread's stack inside the host, and it reads
+    // a number's digits into a 64-bit integer without checking for overflow: such replies are
+    // refused before parsing. The release notes shown are capped in number and length.
+    inline constexpr int maxReplyNesting = 8;
+    inline constexpr int maxNumberDigits = 18;
+    inline constexpr int maxChangeEntries = 12;
+    inline constexpr int maxChangeLength = 200;
+
+    // True when the reply is UTF-8, no array or object lies deeper than maxReplyNesting and no run
+    // of digits is longer than maxNumberDigits (inside strings neither counts). Linear, no recursion.
+    bool isReplySafeToParse (const juce::String& text);
+
     // Maps the service's reply body (empty when the request failed) to the dialog's contents.
     UpdateCheckOutcome interpretUpdateReply (const juce::String& response, const juce::String& currentVersion);
 }

@@ -2,6 +2,10 @@
 
 #include "CliSupport.h"
 #include "Subcommands.h"
+#include "support/RestrictedChild.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <juce_core/juce_core.h>
 
@@ -34,10 +38,10 @@ inline CommandResult runCommand (const char* name, int (*entry) (cli::Invocation
 // A command line that must fail, and what its one error line must say.
 struct ErrorCase
 {
-    const char* what;
+    std::string what;
     std::vector<std::string> args;
     int code;
-    const char* mentions;
+    std::string mentions;
 };
 
 // Runs every case: its exit code, nothing on standard output, one line on standard error that
@@ -102,3 +106,39 @@ inline std::vector<std::string> jsonKeys (const juce::var& report)
             keys.push_back (property.name.toString().toStdString());
     return keys;
 }
+
+#ifdef TARNWELL_PROBE_EXECUTABLE
+// Runs the built tool with the arguments (after its own name) in a forked child under the
+// restrictions. Its output streams go through files in scratch, opened before the child gives up
+// its privileges. code is the exit status, -1 when the tool died from a signal.
+inline CommandResult runBuiltTool (const std::vector<std::string>& args,
+                                   const testing_support::ChildRestrictions& restrictions, const juce::File& scratch)
+{
+    const std::string exe = TARNWELL_PROBE_EXECUTABLE;
+    const auto outFile = scratch.getChildFile ("tool-stdout.txt"), errFile = scratch.getChildFile ("tool-stderr.txt");
+    const int outFd = ::open (outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open (errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    CommandResult r;
+    r.code = testing_support::runRestrictedChild (restrictions, [&]
+    {
+        std::vector<std::string> all { exe };
+        all.insert (all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        if (outFd < 0 || errFd < 0 || dup2 (outFd, 1) < 0 || dup2 (errFd, 2) < 0)
+            return 126;
+        execv (exe.c_str(), argv.data());
+        return 127;
+    });
+    ::close (outFd);
+    ::close (errFd);
+    r.out = outFile.loadFileAsString().toStdString();
+    r.err = errFile.loadFileAsString().toStdString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return r;
+}
+#endif

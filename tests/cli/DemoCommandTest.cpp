@@ -23,6 +23,7 @@ TEST (DemoCommand, MeasuresTheBuiltInDeviceAndSavesPresetAndPicture)
     const double deviation = text.fromLastOccurrenceOf ("(peak 1): ", false, false).getDoubleValue();
     EXPECT_GT (deviation, 0.0);
     EXPECT_LT (deviation, 0.01) << text;
+    EXPECT_TRUE (text.contains ("Verdict: Good. The curve describes the device well")) << text;
 }
 
 TEST (DemoCommand, RejectsATooShortTone)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -243,10 +244,24 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
     const auto textFile = path ("notes.wav");
     const auto out = path ("out.csv");
 
+    // A WAV whose data chunk claims 2 GB: believed, it would have fit read gigabytes of zeros.
+    const auto promising = writeAudio ("promising.wav", { x, y });
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (promising).loadFileAsData (bytes));
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto* id = std::search (begin, begin + bytes.getSize(), "data", "data" + 4);
+        ASSERT_NE (id, begin + bytes.getSize());
+        const auto claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x7ffffff0); // the size after the id
+        bytes.copyFrom (&claimed, (size_t) (id - begin) + 4, sizeof (claimed));
+        ASSERT_TRUE (juce::File (promising).replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
     const std::vector<ErrorCase> cases {
         { "missing file", { "--input", path ("nothing.wav"), "--out", out }, 1, "no such file" },
         { "folder", { "--input", dir.getFullPathName().toStdString(), "--out", out }, 1, "folder" },
         { "not audio", { "--input", textFile, "--out", out }, 1, "not a WAV or AIFF" },
+        { "header promises more than the file", { "--input", promising, "--out", out }, 1, "is cut short" },
         { "mono to --input", { "--input", mono, "--out", out }, 1, "is mono" },
         { "three channels", { "--input", threeChannels, "--out", out }, 1, "3 channels" },
         { "stereo to --x", { "--x", stereo, "--y", monoY, "--out", out }, 1, "mono file" },
@@ -307,9 +322,9 @@ TEST_F (FitCommandTest, PictureOfTheFittedCurve)
     {
         int ink = 0;
         const auto background = image.getPixelAt (2, 2);
-        for (int y = 64; y < 82; ++y)
-            for (int x = 44; x < cli::curvePictureWidth - 20; ++x)
-                ink += image.getPixelAt (x, y) != background ? 1 : 0;
+        for (int row = 64; row < 82; ++row)
+            for (int column = 44; column < cli::curvePictureWidth - 20; ++column)
+                ink += image.getPixelAt (column, row) != background ? 1 : 0;
         return ink;
     };
     EXPECT_GT (inkInVerdictBand (picture), 200);
@@ -352,5 +367,61 @@ TEST_F (FitCommandTest, BuiltCommandRunsFromTheShell)
 
     EXPECT_EQ (shell ("fot"), 2);
     EXPECT_NE (readFile (path ("stderr.txt")).find ("unknown command"), std::string::npos);
+}
+#endif
+
+#ifdef TARNWELL_PROBE_EXECUTABLE
+// Every output option under a file-size limit (a full disk or a quota; `ulimit -f`) and in a folder
+// the user may not write: one error line, status 1, the previous files as they were and no
+// temporary file left. The limit and the user switch apply only to the forked tool.
+TEST_F (FitCommandTest, FailedWritesKeepThePreviousOutputs)
+{
+    const auto x = sine (20000);
+    const auto input = writeAudio ("capture.wav", { x, through (x, tanh2) });
+    const juce::File outputs = dir.getChildFile ("outputs");
+    ASSERT_TRUE (outputs.createDirectory());
+    auto out = [&] (const char* name) { return outputs.getChildFile (name).getFullPathName().toStdString(); };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> options;
+        testing_support::ChildRestrictions restrictions;
+        const char* reason;
+    };
+    const testing_support::ChildRestrictions limit8k { 8192, false }, readOnly { std::nullopt, true };
+    const Case cases[] = {
+        { "--out preset, 8 KB limit", { "--out", out ("t.tfunc") }, limit8k, "too large" },
+        { "--out table, 8 KB limit", { "--out", out ("t.csv") }, limit8k, "too large" },
+        { "--raw-out, 8 KB limit", { "--raw-out", out ("r.tfunc") }, limit8k, "too large" },
+        { "--png, 8 KB limit", { "--png", out ("p.png") }, limit8k, "too large" },
+        // The preset fits under 100 KB, the CSV of the raw table does not: neither is replaced.
+        { "second file over the limit", { "--out", out ("t.tfunc"), "--raw-out", out ("r.csv") }, { 100000, false }, "r.csv" },
+        { "read-only folder", { "--out", out ("t.tfunc"), "--png", out ("p.png") }, readOnly, "Permission denied" },
+    };
+    const char* const existing[] = { "t.tfunc", "t.csv", "r.tfunc", "r.csv", "p.png" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const char* name : existing)
+            ASSERT_TRUE (outputs.getChildFile (name).replaceWithText (juce::String ("previous ") + name));
+        outputs.setReadOnly (c.restrictions.unprivilegedUser);
+
+        std::vector<std::string> args { "fit", "--input", input, "--artist", "Ada" };
+        args.insert (args.end(), c.options.begin(), c.options.end());
+        const auto r = runBuiltTool (args, c.restrictions, dir);
+        outputs.setReadOnly (false);
+        if (r.code == testing_support::childCannotSwitchUser)
+            GTEST_SKIP() << "cannot switch to an unprivileged user here";
+
+        EXPECT_EQ (r.code, 1) << r.err;
+        EXPECT_EQ (r.err.rfind ("tarnwell-probe fit: cannot write ", 0), 0u) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE (r.err.find (c.reason), std::string::npos) << r.err;
+        for (const char* name : existing)
+            EXPECT_EQ (outputs.getChildFile (name).loadFileAsString(), juce::String ("previous ") + name) << name;
+        EXPECT_EQ (outputs.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 5) << "a temporary file was left";
+    }
 }
 #endif

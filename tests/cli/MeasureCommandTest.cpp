@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
-// The test device: y = tanh(drive x) + offset, 5 samples late, reporting that latency.
+// The test device: y = tanh(drive x) + offset, 5 samples late, reporting that latency; built as
+// VST3 and as LV2, and in one LV2 bundle with a second class, a clipper: clamp(drive x, -1, 1).
 namespace
 {
 const std::string device = TARNWELL_TEST_DEVICE_BUNDLE;
+const std::string lv2Device = TARNWELL_TEST_DEVICE_LV2_BUNDLE;
+const std::string lv2DeviceUri = TARNWELL_TEST_DEVICE_LV2URI;
+const std::string pairBundle = TARNWELL_TEST_PAIR_LV2_BUNDLE;
 
 using Result = CommandResult;
 
@@ -34,13 +39,25 @@ std::vector<double> readTable (const juce::File& file)
     return y;
 }
 
-// Largest difference from tanh(drive x), normalised to peak 1 like every fit.
-double deviation (const std::vector<double>& table, double drive)
+// Largest difference from a curve.
+double deviation (const std::vector<double>& table, const std::function<double (double)>& curve)
 {
     double worst = 0.0;
     for (int k = 0; k < estimation::tableSize && k < (int) table.size(); ++k)
-        worst = std::max (worst, std::abs (table[(size_t) k] - std::tanh (drive * estimation::gridX (k)) / std::tanh (drive)));
+        worst = std::max (worst, std::abs (table[(size_t) k] - curve (estimation::gridX (k))));
     return worst;
+}
+
+// Largest difference from tanh(drive x), normalised to peak 1 like every fit.
+double deviation (const std::vector<double>& table, double drive)
+{
+    return deviation (table, [drive] (double x) { return std::tanh (drive * x) / std::tanh (drive); });
+}
+
+std::string lineOf (const std::string& text, const std::string& start)
+{
+    const auto at = text.find ("\n" + start);
+    return at == std::string::npos ? std::string() : text.substr (at + 1, text.find ('\n', at + 1) - at - 1);
 }
 
 class MeasureCommandTest : public ::testing::Test
@@ -147,22 +164,163 @@ TEST_F (MeasureCommandTest, ReportTellsAStaticDeviceFromOneWithMemory)
     EXPECT_GT ((double) memory["cancelLatencyX"], 5.0); // on top of the 5 samples compensated
 }
 
+TEST_F (MeasureCommandTest, Lv2BuildGivesTheCurveOfTheVst3BuildWithEveryOption)
+{
+    const std::vector<std::vector<std::string>> optionSets {
+        {},
+        { "--param", "drive=4", "--param", "Offset=0.1", "--algorithm", "odr", "--smoothing", "20" },
+        { "--latency", "auto", "--signal", "triangle", "--level", "-6", "--frequency", "101", "--length", "32k" },
+        { "--latency", "2.5", "--signal", "noise", "--algorithm", "odr", "--length", "128k" },
+    };
+    for (const auto& options : optionSets)
+    {
+        SCOPED_TRACE (::testing::PrintToString (options));
+        std::vector<std::vector<double>> tables;
+        std::vector<std::string> latencyLines;
+        for (const auto& plugin : { device, lv2Device })
+        {
+            auto args = options;
+            args.insert (args.end(), { "--plugin", plugin, "--csv", path ("t.csv") });
+            const auto r = runMeasure (args);
+            ASSERT_EQ (r.code, 0) << r.err;
+            tables.push_back (readTable (file ("t.csv")));
+            latencyLines.push_back (lineOf (r.out, "Latency:"));
+        }
+        EXPECT_EQ (latencyLines[0], latencyLines[1]);
+        EXPECT_FALSE (latencyLines[1].empty());
+        for (int k = 0; k < estimation::tableSize; ++k)
+            ASSERT_NEAR (tables[1][(size_t) k], tables[0][(size_t) k], 1e-9) << k;
+    }
+}
+
+TEST_F (MeasureCommandTest, InstalledPluginsAreListedAndAnLv2OneMeasuredByItsUri)
+{
+    // Both builds installed where hosts look for them.
+    const auto vst3Copy = home.path().getChildFile (".vst3/Tarnwell Test Device.vst3");
+    const auto lv2Copy = home.path().getChildFile (".lv2/Tarnwell Test Device.lv2");
+    ASSERT_TRUE (juce::File (device).copyDirectoryTo (vst3Copy));
+    ASSERT_TRUE (juce::File (lv2Device).copyDirectoryTo (lv2Copy));
+
+    const auto list = runMeasure ({ "--list-plugins" });
+    ASSERT_EQ (list.code, 0) << list.err;
+    EXPECT_EQ (list.out.rfind ("Name\tFormat\tPath or URI\n", 0), 0u) << list.out;
+    const auto vst3Line = "\nTarnwell Test Device\tVST3\t" + vst3Copy.getFullPathName().toStdString() + "\n";
+    const auto lv2Line = "\nTarnwell Test Device\tLV2\t" + lv2DeviceUri + "\n";
+    EXPECT_NE (list.out.find (vst3Line), std::string::npos) << list.out;
+    EXPECT_NE (list.out.find (lv2Line), std::string::npos) << list.out;
+    EXPECT_LT (list.out.find (vst3Line), list.out.find (lv2Line)) << "VST3 first";
+
+    const auto byUri = runMeasure ({ "--plugin", lv2DeviceUri, "--param", "drive=4", "--algorithm", "odr", "--csv", path ("u.csv") });
+    ASSERT_EQ (byUri.code, 0) << byUri.err;
+    EXPECT_EQ (byUri.out.rfind ("Plug-in: Tarnwell Test Device (" + lv2DeviceUri + ")\n", 0), 0u) << byUri.out;
+    EXPECT_LT (deviation (readTable (file ("u.csv")), 4.0), 0.004);
+
+    // The same URI from another bundle would not be the one loaded: an error, not a wrong curve.
+    const auto shadowed = runMeasure ({ "--plugin", lv2Device, "--csv", path ("s.csv") });
+    EXPECT_EQ (shadowed.code, 1);
+    EXPECT_NE (shadowed.err.find ("is also installed in a standard LV2 folder"), std::string::npos) << shadowed.err;
+    EXPECT_FALSE (file ("s.csv").exists());
+}
+
+TEST_F (MeasureCommandTest, OnePluginOfABundlePickedByName)
+{
+    const auto clipper = [] (double x) { return juce::jlimit (-1.0, 1.0, 2.0 * x); };
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* name;
+        std::function<double (double)> curve;
+    };
+    const std::vector<Case> cases {
+        { { "--plugin", pairBundle, "--name", "Tarnwell Test Clipper" }, "Tarnwell Test Clipper", clipper },
+        { { "--plugin", pairBundle + ":tarnwell test clipper" }, "Tarnwell Test Clipper", clipper },
+        { { "--plugin", pairBundle, "--name", "https://veltrane.com/plugins/tarnwell-test-clipper" }, "Tarnwell Test Clipper", clipper },
+        { { "--plugin", pairBundle + ":Tarnwell Test Device" }, "Tarnwell Test Device",
+          [] (double x) { return std::tanh (2.0 * x) / std::tanh (2.0); } },
+        { { "--plugin", device, "--name", "tarnwell test device" }, "Tarnwell Test Device",
+          [] (double x) { return std::tanh (2.0 * x) / std::tanh (2.0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args[1]);
+        auto args = c.args;
+        args.insert (args.end(), { "--csv", path ("p.csv") });
+        const auto r = runMeasure (args);
+        ASSERT_EQ (r.code, 0) << r.err;
+        EXPECT_EQ (r.out.rfind ("Plug-in: " + std::string (c.name) + " (", 0), 0u) << r.out;
+        // Mean's straight lines cut the clipper's knee by 0.038 at 997 Hz (measured).
+        EXPECT_LT (deviation (readTable (file ("p.csv")), c.curve), 0.05);
+    }
+}
+
+TEST_F (MeasureCommandTest, DebianWaveShaperFollowsItsDocumentedCurve)
+{
+    const std::string shaper = "http://plugin.org.uk/swh-plugins/shaper";
+    if (! juce::File ("/usr/lib/lv2/shaper-swh.lv2").isDirectory())
+        GTEST_SKIP() << "Debian's swh-lv2 is not installed: no " << shaper << " to measure";
+
+    // Its documented curve for a "Waveshape" s of 1 or more: y = sign(x) |x|^s.
+    for (const double s : { 2.0, 3.0 })
+    {
+        SCOPED_TRACE (s);
+        const auto r = runMeasure ({ "--plugin", shaper, "--param", "Waveshape=" + juce::String (s).toStdString(), "--csv", path ("w.csv") });
+        ASSERT_EQ (r.code, 0) << r.err;
+        EXPECT_NE (r.out.find ("Plug-in: Wave shaper (" + shaper + ")\n"), std::string::npos) << r.out;
+        EXPECT_NE (r.out.find (", mono\n"), std::string::npos) << r.out;
+        EXPECT_NE (r.out.find ("Latency: 0 samples (reported by the plug-in)\n"), std::string::npos) << r.out;
+        // Measured 0.0028 (s = 2) and 0.0037 (s = 3).
+        EXPECT_LT (deviation (readTable (file ("w.csv")), [s] (double x) { return std::copysign (std::pow (std::abs (x), s), x); }), 0.006);
+    }
+}
+
 TEST_F (MeasureCommandTest, EveryErrorIsOneLineAndWritesNothing)
 {
     ASSERT_TRUE (file ("Fake.vst3").replaceWithText ("not a plug-in"));
     ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in either"));
+    ASSERT_TRUE (file ("Empty.lv2").createDirectory());
     const auto out = path ("out.csv");
 
-    const std::vector<ErrorCase> cases {
+    std::vector<ErrorCase> cases {
         { "missing bundle", { "--plugin", path ("Nothing.vst3"), "--csv", out }, 1, "no such plug-in" },
         { "a file posing as a bundle", { "--plugin", path ("Fake.vst3"), "--csv", out }, 1, "no VST3 plug-in could be loaded" },
-        { "not a .vst3", { "--plugin", path ("notes.txt"), "--csv", out }, 1, "is not a VST3 plug-in" },
-        { "mute gives silence", { "--plugin", device, "--param", "mute=1", "--csv", out }, 1, "produces silence" },
-        { "unknown parameter", { "--plugin", device, "--param", "colour=red", "--csv", out }, 1, "has no parameter 'colour'" },
-        { "value out of range", { "--plugin", device, "--param", "drive=20", "--csv", out }, 1, "does not take drive=20" },
-        { "below the range, not normalised", { "--plugin", device, "--param", "drive=0.3", "--csv", out }, 1, "from '0.5" },
+        { "a folder posing as a bundle", { "--plugin", path ("Empty.lv2"), "--csv", out }, 1, "no LV2 plug-in could be loaded" },
+        { "not a bundle", { "--plugin", path ("notes.txt"), "--csv", out }, 1, "is not a VST3 or LV2 plug-in" },
+        { "an LV2 URI nobody installed", { "--plugin", "https://example.org/nothing", "--csv", out }, 1,
+          "no LV2 plug-in https://example.org/nothing is installed" },
+        { "several plug-ins, no name", { "--plugin", pairBundle, "--csv", out }, 1,
+          "holds 2 plug-ins, 'Tarnwell Test Clipper', 'Tarnwell Test Device': pick one with --name NAME" },
         { "no output", { "--plugin", device }, 2, "nothing to write" },
         { "no plug-in", { "--csv", out }, 2, "no plug-in given" },
     };
+    // The same for both formats.
+    for (const auto& [format, plugin] : { std::pair { "VST3", device }, std::pair { "LV2", lv2Device } })
+    {
+        const auto row = [&, format = std::string (format), plugin = plugin] (const char* what, std::vector<std::string> more, const char* mentions)
+        {
+            std::vector<std::string> args { "--plugin", plugin };
+            args.insert (args.end(), more.begin(), more.end());
+            args.insert (args.end(), { "--csv", out });
+            cases.push_back ({ format + ": " + what, args, 1, mentions });
+        };
+        row ("mute gives silence", { "--param", "mute=1" }, "produces silence");
+        row ("unknown parameter", { "--param", "colour=red" }, "has no parameter 'colour'");
+        row ("value out of range", { "--param", "drive=20" }, "does not take drive=20");
+        row ("below the range, not normalised", { "--param", "drive=0.3" }, "from '0.5");
+        row ("unknown name", { "--name", "Fuzz" }, "has no plug-in named 'Fuzz'; it holds 'Tarnwell Test Device'");
+    }
     expectOneLineErrors ("measure", runMeasureCommand, cases, { out });
 }
+
+#ifdef TARNWELL_PROBE_EXECUTABLE
+// Under a file-size limit (a full disk or a quota) the table cannot be written: the old file stays.
+TEST_F (MeasureCommandTest, CsvThatCannotBeWrittenKeepsTheOldFile)
+{
+    ASSERT_TRUE (file ("t.csv").replaceWithText ("previous"));
+    const auto r = runBuiltTool ({ "measure", "--plugin", device, "--csv", path ("t.csv") }, { 8192, false }, home.path());
+    EXPECT_EQ (r.code, 1) << r.err;
+    EXPECT_EQ (r.err.rfind ("tarnwell-probe measure: cannot write " + path ("t.csv") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ (file ("t.csv").loadFileAsString(), "previous");
+    EXPECT_EQ (home.path().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+#endif

@@ -79,17 +79,17 @@ TEST_F (Layout, FreezingSwapsTheComboPairsWithoutMovingTheRest)
     // Enablement follows the mode: live sets the view, frozen sets the fit.
     EXPECT_TRUE (editor->playButton->isEnabled());
     EXPECT_FALSE (editor->freezeButton->isEnabled());
-    EXPECT_TRUE (editor->saveButton->isEnabled());
     EXPECT_FALSE (editor->xLagBox->isEnabled());
     EXPECT_FALSE (editor->scaleDisplay->isEnabled());
     EXPECT_TRUE (editor->smoothingDisplay->isEnabled());
+    ASSERT_TRUE (waitForFit());
+    EXPECT_TRUE (editor->saveButton->isEnabled()); // once this freeze's fit has landed
 
     click (*editor->playButton);
     EXPECT_FALSE (editor->isFrozen());
     EXPECT_EQ (editor->modeCombo->getBounds(), mode);
     EXPECT_TRUE (editor->xLagBox->isEnabled());
     EXPECT_FALSE (editor->saveButton->isEnabled());
-    ASSERT_TRUE (waitForFit()); // let the fit end before teardown
 }
 
 TEST_F (Layout, SidechainWarningVisibility)

@@ -3,6 +3,7 @@
 #include "editor/ArtistNameDialog.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetLibrary.h"
+#include "ui_core/StatusLine.h"
 
 namespace
 {
@@ -99,4 +100,35 @@ TEST_F (SaveFlow, LogoMenuDialogOffersSaveAndCancelOnly)
     editor->showArtistNameDialog (false);
     EXPECT_EQ (editor->artistNamePrompt.getOverlay()->getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
     EXPECT_EQ (dialog().getBounds(), juce::Rectangle<int> (110, 113, 380, 175));
+}
+
+// A save that cannot be written (here a folder that is gone; a full disk or a read-only folder
+// take the same road) is told in the status line, and the next save that works clears it.
+TEST_F (SaveFlow, FailedSaveIsToldInTheStatusLine)
+{
+    setArtistName ("Ada");
+    const auto folder = processor->presetLibrary->getUserFolder();
+    editor->saveDialogOverride = [folder] (const juce::File&, const juce::String&) -> std::optional<juce::File>
+    {
+        return folder.getChildFile ("Gone/Take");
+    };
+    click (*editor->saveButton);
+    const auto& line = *editor->statusLine;
+    EXPECT_EQ (line.getText(), "Not saved: cannot write " + folder.getChildFile ("Gone/Take.tfunc").getFullPathName()
+                                   + ": no such folder");
+    EXPECT_EQ (line.getSeverity(), ui_core::StatusSeverity::error);
+    EXPECT_TRUE (editor->saveButton->isEnabled());
+
+    // Ticks of the editor leave it there.
+    editor->runTimerTick();
+    EXPECT_TRUE (line.getText().startsWith ("Not saved: ")) << line.getText();
+
+    editor->saveDialogOverride = [folder] (const juce::File&, const juce::String&) -> std::optional<juce::File>
+    {
+        return folder.getChildFile ("Take");
+    };
+    click (*editor->saveButton);
+    EXPECT_TRUE (folder.getChildFile ("Take.tfunc").existsAsFile());
+    EXPECT_FALSE (line.getText().startsWith ("Not saved")) << line.getText();
+    EXPECT_NE (line.getSeverity(), ui_core::StatusSeverity::error);
 }

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "update/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "update/UpdateCheckOverlay.h"
 #include "update/UpdateCheckThread.h"
 
@@ -114,9 +114,11 @@ TEST_F (UpdateUi, ClosingTheEditorDuringASlowReplyStopsTheCheckInTime)
     editor->updateCheck.serviceUrl = server.url();
     editor->checkForUpdates();
     testing_support::pumpMessages (100); // the request is in flight
+    ASSERT_TRUE (editor->updateCheck.getThread()->isThreadRunning());
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    // What closing the editor does first: false would mean the thread was killed after 500 ms.
+    EXPECT_TRUE (editor->updateCheck.stop());
+    EXPECT_FALSE (editor->updateCheck.getThread()->isThreadRunning());
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 600.0);
     testing_support::pumpMessages (50);
 }

@@ -44,6 +44,39 @@ std::vector<double> referenceResample (const std::vector<double>& x, const std::
     return curve;
 }
 
+// Plain reference of the mean: every entry adds up the curves one by one.
+std::vector<double> referenceCombine (const std::vector<std::vector<double>>& curves, const std::vector<Sweep>& sweeps)
+{
+    std::vector<double> out (tableSize, noValue);
+    for (std::size_t k = 0; k < out.size(); ++k)
+    {
+        double risingSum = 0.0, fallingSum = 0.0;
+        int risingCount = 0, fallingCount = 0;
+        for (std::size_t s = 0; s < curves.size(); ++s)
+        {
+            if (std::isnan (curves[s][k]))
+                continue;
+            (sweeps[s].rising ? risingSum : fallingSum) += curves[s][k];
+            ++(sweeps[s].rising ? risingCount : fallingCount);
+        }
+        if (risingCount > 0 && fallingCount > 0)
+            out[k] = (risingSum / risingCount + fallingSum / fallingCount) / 2.0;
+        else if (risingCount > 0)
+            out[k] = risingSum / risingCount;
+        else if (fallingCount > 0)
+            out[k] = fallingSum / fallingCount;
+    }
+    return out;
+}
+
+// What the estimator makes of a single sweep.
+std::vector<double> sweepCurve (const std::vector<double>& x, const std::vector<double>& y, const Sweep& sweep)
+{
+    estimation::SweepAccumulator accumulator;
+    accumulator.add (x, y, sweep);
+    return accumulator.mean();
+}
+
 void expectSameCurve (const std::vector<double>& a, const std::vector<double>& b, double tolerance)
 {
     ASSERT_EQ (a.size(), b.size());
@@ -128,13 +161,13 @@ TEST (MeanSweeps, FindSweepsCases)
     }
 }
 
-TEST (MeanSweeps, ResamplingEqualsThePlainDefinition)
+TEST (MeanSweeps, OneSweepEqualsThePlainDefinition)
 {
     for (const auto& c : captures())
     {
         SCOPED_TRACE (c.name);
         for (const auto& sweep : findSweeps (c.x))
-            expectSameCurve (resampleSweep (c.x, c.y, sweep), referenceResample (c.x, c.y, sweep), 0.0);
+            expectSameCurve (sweepCurve (c.x, c.y, sweep), referenceResample (c.x, c.y, sweep), 1e-12);
     }
 
     // Records whose range differs from their samples': only entries within [minX, maxX]
@@ -142,32 +175,28 @@ TEST (MeanSweeps, ResamplingEqualsThePlainDefinition)
     {
         const std::vector<double> x { 0.1, 0.3, 0.5 }, y { 1.0, 2.0, 4.0 };
         const Sweep narrowed { 0, 2, true, 0.2, 0.45 };
-        const auto curve = resampleSweep (x, y, narrowed);
-        expectSameCurve (curve, referenceResample (x, y, narrowed), 0.0);
+        const auto curve = sweepCurve (x, y, narrowed);
+        expectSameCurve (curve, referenceResample (x, y, narrowed), 1e-12);
         EXPECT_TRUE (std::isnan (curve[static_cast<std::size_t> (9000)])); // x ≈ 0.0987
         EXPECT_FALSE (std::isnan (curve[static_cast<std::size_t> (10000)]));
 
         const double justAbove = gridX (5000) + 5e-11;
         const std::vector<double> ex { justAbove, 0.3, 0.2 }, ey { 7.0, 1.0, 3.0 };
         const Sweep widened { 0, 1, true, gridX (4990), 0.3 };
-        const auto endCurve = resampleSweep (ex, ey, widened);
-        expectSameCurve (endCurve, referenceResample (ex, ey, widened), 0.0);
+        const auto endCurve = sweepCurve (ex, ey, widened);
+        expectSameCurve (endCurve, referenceResample (ex, ey, widened), 1e-12);
         EXPECT_EQ (endCurve[5000], 7.0);
         EXPECT_TRUE (std::isnan (endCurve[4999]));
-
-        estimation::SweepAccumulator accumulator;
-        accumulator.add (ex, ey, widened);
-        EXPECT_EQ (accumulator.mean()[5000], 7.0);
     }
 
-    // Unusable sweeps give an all-NaN curve.
+    // Unusable sweeps add nothing.
     const std::vector<double> x { 0.0, 0.5 }, y { 1.0, 2.0 };
     for (const Sweep& bad : { Sweep { 1, 1, true, 0.5, 0.5 }, Sweep { 0, 2, true, 0.0, 0.5 } })
     {
-        const auto curve = resampleSweep (x, y, bad);
+        const auto curve = sweepCurve (x, y, bad);
         EXPECT_TRUE (std::all_of (curve.begin(), curve.end(), [] (double v) { return std::isnan (v); }));
     }
-    const auto shortY = resampleSweep (x, { 1.0 }, Sweep { 0, 1, true, 0.0, 0.5 });
+    const auto shortY = sweepCurve (x, { 1.0 }, Sweep { 0, 1, true, 0.0, 0.5 });
     EXPECT_TRUE (std::isnan (shortY[10000]));
 }
 
@@ -184,24 +213,35 @@ TEST (MeanSweeps, StreamedMeanEqualsCombinedCurves)
         estimation::SweepAccumulator accumulator;
         for (const auto& s : sweeps)
             accumulator.add (c.x, c.y, s);
-        expectSameCurve (accumulator.mean(), combineSweeps (curves, sweeps), 1e-9);
+        expectSameCurve (accumulator.mean(), referenceCombine (curves, sweeps), 1e-9);
     }
 }
 
 TEST (MeanSweeps, DirectionsWeighHalfEach)
 {
-    std::vector<std::vector<double>> curves (4, std::vector<double> (tableSize, noValue));
-    curves[0][100] = curves[1][100] = curves[2][100] = 0.2;
-    curves[3][100] = 0.4;
-    curves[0][200] = 0.7;
-    curves[3][300] = -0.1;
-    curves[3][301] = -0.3;
-    const std::vector<Sweep> sweeps { { 0, 1, true, 0, 0 }, { 1, 2, true, 0, 0 }, { 2, 3, true, 0, 0 }, { 3, 4, false, 0, 0 } };
-    const auto mean = combineSweeps (curves, sweeps);
-    EXPECT_NEAR (mean[100], 0.3, 1e-15);
-    EXPECT_EQ (mean[200], 0.7);
-    EXPECT_EQ (mean[300], -0.1);
-    EXPECT_TRUE (std::isnan (mean[0]));
+    // Three rising sweeps at 0.2 and one falling at 0.4 over [-0.5, 0.5]; beyond that one
+    // direction alone: rising at 0.7 over [0.6, 0.9], falling at -0.1 over [-0.9, -0.6].
+    struct Piece
+    {
+        std::vector<double> x, y;
+    };
+    const Piece pieces[] = {
+        { { -0.5, 0.5 }, { 0.2, 0.2 } }, { { -0.5, 0.5 }, { 0.2, 0.2 } }, { { -0.5, 0.5 }, { 0.2, 0.2 } },
+        { { 0.5, -0.5 }, { 0.4, 0.4 } },
+        { { 0.6, 0.9 }, { 0.7, 0.7 } },
+        { { -0.6, -0.9 }, { -0.1, -0.1 } },
+    };
+    estimation::SweepAccumulator accumulator;
+    for (const auto& p : pieces)
+        accumulator.add (p.x, p.y, Sweep { 0, 1, p.x[1] > p.x[0], std::min (p.x[0], p.x[1]), std::max (p.x[0], p.x[1]) });
+
+    const auto mean = accumulator.mean();
+    auto at = [&mean] (double x) { return mean[static_cast<std::size_t> (std::lround ((x + 1.0) * 8191.5))]; };
+    EXPECT_NEAR (at (0.0), 0.3, 1e-12) << "not (3 * 0.2 + 0.4) / 4";
+    EXPECT_NEAR (at (0.75), 0.7, 1e-12);
+    EXPECT_NEAR (at (-0.75), -0.1, 1e-12);
+    EXPECT_TRUE (std::isnan (at (-0.95)));
+    EXPECT_TRUE (std::isnan (at (0.55)));
 }
 
 TEST (MeanEstimator, RampFollowsTheCurveAndTriangleTurnsAreShared)
@@ -223,8 +263,8 @@ TEST (MeanEstimator, RampFollowsTheCurveAndTriangleTurnsAreShared)
     const std::vector<double> tx { -1.0, 0.0, 1.0, 0.0, -1.0 }, ty { -1.0, 0.1, 0.8, -0.1, -1.0 };
     const auto sweeps = findSweeps (tx);
     ASSERT_EQ (sweeps.size(), 2u);
-    EXPECT_EQ (resampleSweep (tx, ty, sweeps[0])[16383], 0.8);
-    EXPECT_EQ (resampleSweep (tx, ty, sweeps[1])[16383], 0.8);
+    EXPECT_NEAR (sweepCurve (tx, ty, sweeps[0])[16383], 0.8, 1e-12);
+    EXPECT_NEAR (sweepCurve (tx, ty, sweeps[1])[16383], 0.8, 1e-12);
     const auto tri = estimateMean (tx, ty, 1);
     EXPECT_EQ (tri.rawTable[16383], 0.8);
     EXPECT_NEAR (tri.rawTable[8192], 0.0, 1e-3); // (0.1 + -0.1) / 2 near x = 0

@@ -279,7 +279,9 @@ TEST (OdrWindowSums, DegenerateWindowsGiveTheMeanOfY)
         double v = 12345.0;
         EXPECT_EQ (estimation::localLinearValue (c.s, 0.05, v), c.fits) << c.name;
         if (c.fits)
+        {
             EXPECT_NEAR (v, c.value, 1e-9) << c.name;
+        }
     }
 }
 

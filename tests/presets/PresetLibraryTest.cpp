@@ -63,7 +63,9 @@ TEST (PresetLibrary, FailuresReturnFalse)
     locked.createDirectory();
     locked.setReadOnly (true);
     if (! locked.getChildFile ("probe").create().wasOk()) // root ignores permissions
+    {
         EXPECT_FALSE (library.saveToFile (locked.getChildFile ("A.tfunc")));
+    }
     EXPECT_FALSE (library.saveToFile (folders.root.getChildFile ("not-a-folder")
                                           .getChildFile ("missing").getChildFile ("A.tfunc")));
     // A file standing where the folder should be.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,54 @@ namespace
             y.push_back (-(double) i);
         }
         ring.writeBlock (x.data(), y.data(), (int) count);
+    }
+
+    // Pairs (i, -i) with i rising by one, after leading zeros only (a ring not yet full).
+    bool isRunOfPairs (const std::vector<double>& x, const std::vector<double>& y)
+    {
+        size_t first = 0;
+        while (first < x.size() && x[first] == 0.0 && y[first] == 0.0)
+            ++first;
+
+        for (size_t i = first; i < x.size(); ++i)
+            if (y[i] != -x[i] || (i > first && x[i] != x[i - 1] + 1.0))
+                return false;
+        return true;
+    }
+
+    // Snapshots of n pairs while `more` says so, stopping at the first torn one. Counts those that
+    // carried data: a snapshot that always fell back to zeros would never be torn.
+    struct SnapshotRun
+    {
+        int taken = 0, withData = 0;
+        bool torn = false;
+    };
+
+    // The lengths are asked in turn, as a display switching windows would; `seen` gets each
+    // snapshot's newest pair.
+    SnapshotRun takeSnapshotsWhile (CaptureRingBuffer& ring, std::vector<int> lengths,
+                                    const std::function<bool (int taken)>& more,
+                                    const std::function<void (int taken, double newestX)>& seen = {})
+    {
+        std::vector<double> x, y;
+        SnapshotRun run;
+        while (more (run.taken))
+        {
+            const auto n = (size_t) lengths[(size_t) run.taken % lengths.size()];
+            x.assign (n, 0.0);
+            y.assign (n, 0.0);
+            ring.snapshot (x.data(), y.data(), (int) n);
+            ++run.taken;
+            if (! isRunOfPairs (x, y))
+            {
+                run.torn = true;
+                break;
+            }
+            run.withData += x.back() != 0.0 ? 1 : 0;
+            if (seen)
+                seen (run.taken, x.back());
+        }
+        return run;
     }
 }
 
@@ -137,43 +188,57 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
                 ++next;
             }
             written.store (next);
+            // Now and then a gap a whole snapshot fits into, as between audio blocks.
+            if ((next & 255) < 2)
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
     });
 
     // The display asks for different lengths in turn; whatever it gets, a later snapshot never
     // ends on an older pair than an earlier one.
-    const int lengths[] = { 4096, 1000, 4096, 37 };
-    std::vector<double> x, y;
     double newest = 0.0;
-    int checked = 0;
-
-    while (checked < 3000)
-    {
-        const int n = lengths[checked % 4];
-        x.assign ((size_t) n, 0.0);
-        y.assign ((size_t) n, 0.0);
-        ring.snapshot (x.data(), y.data(), n);
-        ++checked;
-
-        ASSERT_GE (x.back(), newest) << "snapshot " << checked << " went back in time";
-        newest = x.back();
-
-        // Leading zeros only before the ring holds n pairs.
-        int first = 0;
-        while (first < n && x[(size_t) first] == 0.0 && y[(size_t) first] == 0.0)
-            ++first;
-
-        for (int i = first; i < n; ++i)
-        {
-            ASSERT_EQ (y[(size_t) i], -x[(size_t) i]) << "pair torn at " << i;
-            if (i > first)
-                ASSERT_EQ (x[(size_t) i], x[(size_t) (i - 1)] + 1.0) << "gap at " << i;
-        }
-    }
-
+    const auto run = takeSnapshotsWhile (ring, { 4096, 1000, 4096, 37 }, [] (int taken) { return taken < 3000; },
+                                         [&] (int taken, double newestX)
+                                         {
+                                             EXPECT_GE (newestX, newest) << "snapshot " << taken << " went back in time";
+                                             newest = std::max (newest, newestX);
+                                         });
     stop.store (true);
     writer.join();
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
     EXPECT_GT (written.load(), 1);
+    EXPECT_GT (run.withData, 0);
+}
+
+// prepareToPlay may reset the ring on any thread while the message thread takes snapshots
+// (never during a write: the host's thread resets, then writes). Runs under ThreadSanitizer too.
+TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
+{
+    CaptureRingBuffer ring;
+    std::atomic<bool> stop { false };
+
+    std::thread host ([&]
+    {
+        for (int64_t round = 1; round <= 400; ++round)
+        {
+            ring.reset();
+            // Each round's pairs start far from the last round's, so a mix of rounds is a gap.
+            for (int block = 0; block < 40; ++block)
+                writePairs (ring, round * 1000000 + block * 256, 256);
+        }
+        stop.store (true);
+    });
+
+    const auto run = takeSnapshotsWhile (ring, { 8192 }, [&] (int taken) { return ! stop.load() || taken < 100; });
+    stop.store (true);
+    host.join();
+    EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
+    EXPECT_GT (run.withData, 0);
+
+    // After the last reset and its writes, no earlier round shows through.
+    std::vector<double> x (8192), y (8192);
+    ring.snapshot (x.data(), y.data(), 8192);
+    EXPECT_EQ (x.back(), 400.0 * 1000000 + 40 * 256 - 1);
 }
 
 TEST (CaptureRingBuffer, ProcessorCaptureCompleteForEachLength)
@@ -200,4 +265,47 @@ TEST (CaptureRingBuffer, ProcessorCaptureCompleteForEachLength)
         length->setValueNotifyingHost (length->convertTo0to1 ((float) index));
         EXPECT_TRUE (processor.isCaptureComplete());
     }
+}
+
+// A whole-ring copy takes far longer than one small block: under a writer that never pauses the
+// copy collides, and the snapshot must say that what it gives is the last clean copy.
+TEST (CaptureRingBuffer, SnapshotSaysWhetherItsCopyIsFresh)
+{
+    CaptureRingBuffer ring;
+    const int n = ring.getCapacity();
+    writePairs (ring, 1, n);
+    std::vector<double> clean ((size_t) n), cleanY ((size_t) n);
+    ASSERT_TRUE (ring.snapshot (clean.data(), cleanY.data(), n));
+    EXPECT_EQ (clean.back(), (double) n);
+
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int64_t next = n + 1; ! stop.load(); next += 32)
+            writePairs (ring, next, 32);
+    });
+
+    std::vector<double> x ((size_t) n), y ((size_t) n);
+    int fallbacks = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (fallbacks < 3 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (ring.snapshot (x.data(), y.data(), n))
+        {
+            // A clean copy: consecutive pairs, newer than the last, and the fallback from now on.
+            for (int i = 1; i < n; ++i)
+                ASSERT_EQ (x[(size_t) i], x[(size_t) i - 1] + 1.0) << i;
+            ASSERT_GE (x.front(), clean.front());
+            clean = x;
+        }
+        else
+        {
+            ++fallbacks;
+            ASSERT_EQ (x, clean);
+        }
+    }
+
+    stop.store (true);
+    writer.join();
+    EXPECT_EQ (fallbacks, 3);
 }

@@ -171,7 +171,9 @@ TEST_F (HostedPlugin, StateRestoresIntoSecondInstance)
     for (auto [name, value] : values)
         for (auto* p : second->getParameters())
             if (p->getName (100) == name)
+            {
                 EXPECT_NEAR (p->getValue(), value, 1e-4) << name;
+            }
 
     // Empty, truncated and random state leaves the second instance as it was.
     juce::MemoryBlock before;
@@ -193,6 +195,8 @@ TEST_F (HostedPlugin, StateRestoresIntoSecondInstance)
         for (auto [name, value] : values)
             for (auto* p : second->getParameters())
                 if (p->getName (100) == name)
+                {
                     ASSERT_NEAR (p->getValue(), value, 1e-4) << name << " after bad state " << i;
+                }
     }
 }

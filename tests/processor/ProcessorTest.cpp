@@ -30,11 +30,13 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
+// The deletes stay out of line: inlined into a caller, GCC sees free() on memory that came
+// from operator new and, not knowing that this operator new is ours and uses malloc, warns.
 void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {

@@ -101,6 +101,11 @@ TEST_F (Refit, LatencyCompensationLinesUpTheDevice)
         ASSERT_TRUE (waitForChanges (before + 1));
         EXPECT_LT (errorAgainstDevice (table (*processor)), c.maxError);
         EXPECT_TRUE (processor->hasRawTable);
+        // The report comes with the fit, made with the lags the capture was aligned with.
+        EXPECT_EQ (processor->getFitState(), PluginAudioProcessor::FitState::landed);
+        EXPECT_TRUE (processor->getFitReport().valid);
+        EXPECT_FALSE (processor->getFitReport().lagFound);
+        EXPECT_EQ (processor->getFitContext().latencyX, c.latencyX);
         EXPECT_EQ (processor->lastRawTable.size(), 16384u);
     }
 
@@ -161,6 +166,7 @@ TEST_F (Refit, InvalidEstimateLeavesTheTableAlone)
     EXPECT_EQ (table (*processor), fitted);
     EXPECT_EQ (processor->lastRawTable, raw);
     EXPECT_TRUE (processor->hasRawTable);
+    EXPECT_EQ (processor->getFitState(), PluginAudioProcessor::FitState::failed);
 }
 
 TEST_F (Refit, TableWritesAnnounceAsynchronously)
@@ -182,4 +188,53 @@ TEST_F (Refit, DestroyedWhileFittingWaitsAndDropsTheResult)
     processor.reset(); // joins the worker
     testing_support::pumpMessages (200); // the posted result must find nobody
     EXPECT_EQ (changes, 0);
+}
+
+// Whatever the estimator throws stays on the worker thread: the fit fails as an invalid estimate
+// would (the table keeps its curve), marked as an error, and the processor takes the next request
+// (a queued one included).
+TEST_F (Refit, AnEstimatorThatThrowsFailsTheFitOnly)
+{
+    using State = PluginAudioProcessor::FitState;
+    struct Case { const char* what; std::function<void()> throwIt; };
+    const Case cases[] = {
+        { "out of memory", [] { throw std::bad_alloc(); } },
+        { "a standard exception", [] { throw std::runtime_error ("no"); } },
+        { "anything else", [] { throw 42; } },
+    };
+
+    feedDevice (*processor, 0.0);
+    const auto identity = table (*processor);
+    const auto realEstimator = processor->estimator;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->estimator = [&c] (const std::vector<double>&, const std::vector<double>&, int, EstimationAlgorithm,
+                                     const MeasurementContext&) -> TransferFunctionEstimate { c.throwIt(); return {}; };
+        ASSERT_TRUE (processor->captureSnapshotAndRefit());
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! processor->isFitInProgress(); }, 20000));
+        EXPECT_EQ (processor->getFitState(), State::failed);
+        EXPECT_TRUE (processor->didFitFailWithError());
+        EXPECT_EQ (table (*processor), identity);
+        EXPECT_FALSE (processor->hasRawTable);
+    }
+
+    // A request queued behind a failing fit runs, with the estimator of that moment.
+    ASSERT_TRUE (processor->captureSnapshotAndRefit());
+    ASSERT_TRUE (processor->isFitInProgress());
+    processor->estimator = realEstimator;
+    processor->refitTransferFunction();
+    ASSERT_TRUE (waitForChanges (1));
+    EXPECT_EQ (processor->getFitState(), State::landed);
+    EXPECT_FALSE (processor->didFitFailWithError());
+    EXPECT_LT (errorAgainstDevice (table (*processor)), 0.01);
+
+    // Silence is no error: a failed fit, but not one the estimator threw.
+    processor->captureRing.reset();
+    processor->captureRing.writeBlock (std::vector<double> (131072, 0.0).data(), std::vector<double> (131072, 0.0).data(), 131072);
+    ASSERT_TRUE (processor->captureSnapshotAndRefit());
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! processor->isFitInProgress(); }, 20000));
+    EXPECT_EQ (processor->getFitState(), State::failed);
+    EXPECT_FALSE (processor->didFitFailWithError());
 }

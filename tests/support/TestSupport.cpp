@@ -52,20 +52,38 @@ namespace testing_support
        #endif
     }
 
+    namespace
+    {
+        std::unique_ptr<juce::AudioPluginInstance> createFirstFound (juce::AudioPluginFormat& format,
+                                                                      const juce::String& fileOrIdentifier,
+                                                                      double sampleRate, int blockSize, juce::String& error)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, fileOrIdentifier);
+
+            if (found.isEmpty())
+            {
+                error = "no plug-in found in " + fileOrIdentifier;
+                return {};
+            }
+
+            return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        }
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath, double sampleRate,
                                                          int blockSize, juce::String& error)
     {
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath);
+        return createFirstFound (format, bundlePath, sampleRate, blockSize, error);
+    }
 
-        if (found.isEmpty())
-        {
-            error = "no plug-in found in " + bundlePath;
-            return {};
-        }
-
-        return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
+                                                        double sampleRate, int blockSize, juce::String& error)
+    {
+        juce::LV2PluginFormat format;
+        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+        return createFirstFound (format, uri, sampleRate, blockSize, error);
     }
 
     juce::String builtBundlePath()

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,12 @@ namespace testing_support
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath, double sampleRate,
                                                          int blockSize, juce::String& error);
 
+    // Loads the plug-in with the given URI from an LV2 bundle through JUCE's LV2 hosting, with the
+    // bundle's folder added to the standard ones (where an installed copy of the same URI would
+    // win: point HOME elsewhere first).
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
+                                                        double sampleRate, int blockSize, juce::String& error);
+
     // The plug-in bundle built in this build tree.
     juce::String builtBundlePath();
 
@@ -55,6 +62,51 @@ namespace testing_support
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &target, &target, now, downPosition.value_or (position), now, clicks, wasDragged);
+    }
+
+    // Paints a component and its children into an image, as the host's window would, over the
+    // given background (transparent by default).
+    inline juce::Image render (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack)
+    {
+        component.setVisible (true);
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        component.paintEntireComponent (g, true);
+        return image;
+    }
+
+    // Number of pixels whose colour is within tolerance of the given one (alpha included).
+    inline int countPixels (const juce::Image& image, juce::Colour colour, int tolerance = 8)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+                if (std::abs ((int) c.getRed() - (int) colour.getRed()) <= tolerance
+                    && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= tolerance
+                    && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= tolerance
+                    && std::abs ((int) c.getAlpha() - (int) colour.getAlpha()) <= tolerance)
+                    ++n;
+            }
+        return n;
+    }
+
+    // Writes a PNG for a person to look at when TARNWELL_SNAPSHOT_DIR is set.
+    inline void saveSnapshot (const juce::Image& image, const juce::String& name)
+    {
+        const auto dir = juce::SystemStats::getEnvironmentVariable ("TARNWELL_SNAPSHOT_DIR", {});
+        if (dir.isEmpty())
+            return;
+
+        juce::File folder (dir);
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     // Takes the place of a component's image cache, so each repaint() of the component (or of a

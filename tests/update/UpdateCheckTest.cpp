@@ -1,4 +1,4 @@
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckThread.h"
@@ -264,4 +264,57 @@ TEST (UpdateCheckThread, StoppingDuringASlowReplyEndsTheRequestInTime)
 
     testing_support::pumpMessages (50);
     EXPECT_EQ (deliveries, 0);
+}
+
+// A hostile or broken service: replies nested deeper than a small bound or holding numbers too long
+// for JSON parsing (whose recursion a 256 KB reply of brackets would drive off the stack) are
+// refused before it, and the release notes shown are capped in number and length.
+TEST (UpdateCheck, HostileRepliesAreRefusedOrCapped)
+{
+    auto nested = [] (int depth, const juce::String& inner)
+    {
+        return juce::String::repeatedString ("[", depth) + inner + juce::String::repeatedString ("]", depth);
+    };
+    auto reply = [] (const juce::String& changes) { return R"({"version":"1.2.0","changes":)" + changes + "}"; };
+
+    juce::StringArray many;
+    for (int i = 0; i < 5000; ++i)
+        many.add ("\"change " + juce::String (i) + "\"");
+    const auto longEntry = juce::String::repeatedString ("x", 100000);
+
+    struct Case { const char* what; juce::String body; Kind kind; int changes; };
+    const Case cases[] = {
+        { "120000 nested arrays", reply (nested (120000, "")), Kind::unreadableReply, 0 },
+        { "120000 nested objects", juce::String::repeatedString (R"({"a":)", 40000) + "1" + juce::String::repeatedString ("}", 40000),
+          Kind::unreadableReply, 0 },
+        { "one level over the bound", reply (nested (update::maxReplyNesting, "\"x\"")), Kind::unreadableReply, 0 },
+        { "at the bound", reply (nested (update::maxReplyNesting - 1, "\"x\"")), Kind::updateAvailable, 1 },
+        { "brackets inside strings", reply (R"(["[[[[[[[[[[[[\"{{{{{{{{{{{{{"])"), Kind::updateAvailable, 1 },
+        // JSON::parse reads a number's digits into an int64 without an overflow check.
+        { "a number of 20 digits", reply ("[69999999999999999999]"), Kind::unreadableReply, 0 },
+        { "a number of 18 digits, and long digit runs in strings", reply (R"([699999999999999999, "12345678901234567890"])"),
+          Kind::updateAvailable, 2 },
+        { "5000 changes", reply ("[" + many.joinIntoString (",") + "]"), Kind::updateAvailable, update::maxChangeEntries },
+        { "a 100000-character change", reply ("[\"" + longEntry + "\"]"), Kind::updateAvailable, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LT (c.body.getNumBytesAsUTF8(), (size_t) UpdateCheckThread::maxReplyBytes);
+        LoopbackServer server ({ 200, c.body });
+        const auto received = runCheck (server.url());
+        ASSERT_TRUE (received.has_value());
+        ASSERT_TRUE (*received == c.body) << received->length() << " of " << c.body.length() << " characters arrived";
+
+        const auto outcome = update::interpretUpdateReply (*received, update::currentPluginVersion);
+        EXPECT_EQ (outcome.kind, c.kind);
+        ASSERT_EQ (outcome.changes.size(), c.changes);
+        for (const auto& change : outcome.changes)
+            EXPECT_LE (change.length(), update::maxChangeLength);
+    }
+
+    const auto capped = update::interpretUpdateReply (reply ("[\"" + longEntry + "\"]"), "1.1.1");
+    EXPECT_EQ (capped.changes[0], juce::String::repeatedString ("x", update::maxChangeLength - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+    EXPECT_EQ (update::interpretUpdateReply (reply ("[" + many.joinIntoString (",") + "]"), "1.1.1").changes[11], "change 11");
 }

@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -134,6 +136,12 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
     if (stream == nullptr)
         throw Failure ("cannot read " + name);
 
+    return readAudioStream (std::move (stream), name, newest);
+}
+
+AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std::string& name, juce::int64 newest)
+{
+    const juce::int64 available = stream->getTotalLength();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
@@ -144,6 +152,28 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
     const int channels = static_cast<int> (reader->numChannels);
     if (channels < 1 || total < 1)
         throw Failure (name + " holds no samples");
+
+    // What a header claims is checked before anything is allocated or read: a damaged (or hostile)
+    // one would otherwise have us read gigabytes of zeros, or spin in JUCE's readers, which make no
+    // progress on frames wider than their 5760-byte buffer.
+    constexpr int maxChannels = 64;
+    if (channels > maxChannels)
+        throw Failure (name + " has " + std::to_string (channels) + " channels; at most "
+                       + std::to_string (maxChannels) + " can be read");
+
+    // WAV and AIFF hold their samples uncompressed: the length must fit into the bytes there are.
+    const auto formatName = reader->getFormatName();
+    if (formatName == juce::WavAudioFormat().getFormatName() || formatName == juce::AiffAudioFormat().getFormatName())
+    {
+        const int bits = (int) reader->bitsPerSample;
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64)
+            throw Failure (name + " has " + std::to_string (bits) + "-bit samples, which cannot be read");
+
+        const juce::int64 bytesPerFrame = (juce::int64) channels * (bits / 8);
+        if (available >= 0 && total > available / bytesPerFrame)
+            throw Failure (name + " is cut short: its header promises " + std::to_string (total)
+                           + " samples, more than the file holds");
+    }
 
     const juce::int64 count = newest > 0 ? std::min (total, newest) : total;
     if (count > std::numeric_limits<int>::max())
@@ -187,22 +217,15 @@ DecodedPreset readPresetFile (const juce::File& file)
 
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files)
 {
-    std::vector<std::unique_ptr<juce::TemporaryFile>> temps;
+    std::vector<std::unique_ptr<platform::StagedFile>> staged;
     for (const auto& [target, text] : files)
     {
-        const std::string name = target.getFullPathName().toStdString();
-        if (target.isDirectory())
-            throw Failure ("cannot write " + name + ": it is a folder");
-        if (! target.getParentDirectory().isDirectory())
-            throw Failure ("cannot write " + name + ": no such folder");
-
-        auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-        if (! temp->getFile().replaceWithData (text.data(), text.size()))
-            throw Failure ("cannot write " + name);
-        temps.push_back (std::move (temp));
+        staged.push_back (std::make_unique<platform::StagedFile> (target));
+        if (const auto written = staged.back()->write (text.data(), text.size()); written.failed())
+            throw Failure (written.getErrorMessage().toStdString());
     }
-    for (std::size_t i = 0; i < temps.size(); ++i)
-        if (! temps[i]->overwriteTargetFileWithTemporary())
-            throw Failure ("cannot write " + files[i].first.getFullPathName().toStdString());
+    for (auto& file : staged)
+        if (const auto moved = file->commit(); moved.failed())
+            throw Failure (moved.getErrorMessage().toStdString());
 }
 } // namespace cli

@@ -93,9 +93,12 @@ struct AudioData
 // Reads a WAV or AIFF file (any bit depth). When newest > 0 only the last `newest` samples are
 // read. Missing, unreadable and non-audio files are Failures naming the file.
 AudioData readAudioFile (const juce::File& file, juce::int64 newest = 0);
+// The same from a stream (the fuzzer's way in); name stands for the file in messages.
+AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std::string& name, juce::int64 newest = 0);
 
-// Writes every (file, text) pair next to its target first and moves them into place only
-// when all were written, so a failure leaves no half-written output behind.
+// Writes every (file, text) pair next to its target first (each write, flush and size
+// checked) and moves them into place only when all were written, so a failure leaves the old
+// files and no half-written output behind.
 void writeFilesAtomically (const std::vector<std::pair<juce::File, std::string>>& files);
 
 // Reads and decodes a ".tfunc" preset. Missing, unreadable and malformed files are Failures

@@ -125,8 +125,8 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
             g.setColour (report.verdict == Verdict::poor    ? tones.primary[7]
                          : report.verdict == Verdict::check ? tones.secondary[6]
                                                             : tones.neutral[7]);
-            const auto area = juce::Rectangle<float> (panel.getX(), notesTop + caption.lineHeight + 2.0f, panel.getWidth(), caption.lineHeight);
-            g.drawFittedText (juce::String::fromUTF8 (verdictLine (report).c_str()), area.toNearestInt(),
+            const auto verdictArea = juce::Rectangle<float> (panel.getX(), notesTop + caption.lineHeight + 2.0f, panel.getWidth(), caption.lineHeight);
+            g.drawFittedText (juce::String::fromUTF8 (verdictLine (report).c_str()), verdictArea.toNearestInt(),
                               juce::Justification::centredLeft, 1, 0.75f);
         }
     }

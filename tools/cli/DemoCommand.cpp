@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "estimation/EstimationGrid.h"
+#include "estimation/MeasurementReport.h"
 #include "presets/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 
@@ -27,8 +28,9 @@ Options:
   --out-dir DIR   where to write Demo.tfunc and Demo.png (default: your preset folder)
   --help          show this text
 
-Prints the preset's path, the picture's path and the largest difference between the
-measured curve and the device's true curve, both normalised to peak 1.
+Prints the preset's path, the picture's path, the measurement's verdict (the line the
+picture shows above the curve) and the largest difference between the measured curve and
+the device's true curve, both normalised to peak 1.
 )";
 
 constexpr double pi = 3.14159265358979323846;
@@ -114,7 +116,8 @@ int runDemoCommand (cli::Invocation& invocation)
 
     auto* messageManager = juce::MessageManager::getInstance();
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (! (processor.hasRawTable && ! processor.isFitInProgress() && editor->visualizer->getPoints().size() == (size_t) estimation::tableSize))
+    while (! (processor.getFitState() == PluginAudioProcessor::FitState::landed && ! processor.isFitInProgress()
+              && editor->visualizer->getPoints().size() == (size_t) estimation::tableSize))
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             throw cli::Failure ("the fit did not finish within a minute");
@@ -122,7 +125,7 @@ int runDemoCommand (cli::Invocation& invocation)
         editor->runTimerTick();
     }
 
-    // Let the glow settle before the picture is taken.
+    // Let the glow settle, and the status line take the verdict, before the picture is taken.
     messageManager->runDispatchLoopUntil (600);
 
     const juce::File folder = options.has ("--out-dir") ? cli::fileArgument (*options.get ("--out-dir"))
@@ -132,15 +135,15 @@ int runDemoCommand (cli::Invocation& invocation)
 
     const auto presetFile = folder.getChildFile ("Demo.tfunc");
     if (! processor.presetLibrary->saveToFile (presetFile))
-        throw cli::Failure ("cannot write " + presetFile.getFullPathName().toStdString());
+        throw cli::Failure (processor.presetLibrary->getLastSaveError().toStdString());
 
     const auto pictureFile = folder.getChildFile ("Demo.png");
     const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     {
         juce::MemoryOutputStream png;
-        if (! juce::PNGImageFormat().writeImageToStream (picture, png)
-            || ! pictureFile.replaceWithData (png.getData(), png.getDataSize()))
-            throw cli::Failure ("cannot write " + pictureFile.getFullPathName().toStdString());
+        if (! juce::PNGImageFormat().writeImageToStream (picture, png))
+            throw cli::Failure ("cannot encode the picture " + pictureFile.getFullPathName().toStdString());
+        cli::writeFilesAtomically ({ { pictureFile, std::string (static_cast<const char*> (png.getData()), png.getDataSize()) } });
     }
 
     const double deviation = largestDeviation (processor);
@@ -152,6 +155,7 @@ int runDemoCommand (cli::Invocation& invocation)
                    << seconds << " s in blocks of " << blockSize << "\n"
                    << "Preset:  " << presetFile.getFullPathName() << "\n"
                    << "Picture: " << pictureFile.getFullPathName() << "\n"
+                   << "Verdict: " << verdictLine (processor.getFitReport()) << "\n"
                    << "Largest difference from the true curve (peak 1): " << juce::String (deviation, 6) << "\n";
     return 0;
 }

@@ -1,10 +1,11 @@
-// tarnwell-probe measure: hosts another VST3 plug-in as the device under test, plays a test
-// signal through it and fits its transfer function exactly as fit does with a recording.
+// tarnwell-probe measure: hosts another plug-in (VST3 or LV2) as the device under test, plays a
+// test signal through it and fits its transfer function exactly as fit does with a recording.
 
 #include "Subcommands.h"
 
 #include "FitPipeline.h"
 #include "ReportOutput.h"
+#include "PluginLoading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,22 +15,31 @@
 
 namespace
 {
-const char* const measureHelp = R"help(usage: tarnwell-probe measure --plugin PATH.vst3 [options]
+const char* const measureHelp = R"help(usage: tarnwell-probe measure --plugin PATH|URI [options]
+       tarnwell-probe measure --list-plugins
 
-Measures another VST3 plug-in as the device under test: plays a test signal through it at
-48 kHz in blocks of 512 samples (stereo, or mono if that is all it takes), compensates its
-latency and fits its static transfer function y = f(x) exactly as "tarnwell-probe fit"
-does with a recording. Prints what it did and a report on the measurement (the verdict
-good, check or poor with its reason, and the figures behind it); the table goes to the
+Measures another plug-in (VST3 or LV2) as the device under test: plays a test signal
+through it at 48 kHz in blocks of 512 samples (stereo, or mono if that is all it takes),
+compensates its latency and fits its static transfer function y = f(x) exactly as
+"tarnwell-probe fit" does with a recording. Prints what it did and a report on the
+measurement (the verdict good, check or poor with its reason, and the figures behind it);
+the table goes to the
 files given.
 
 Device:
-  --plugin PATH       the plug-in's .vst3 bundle
+  --plugin PATH|URI   the plug-in: a .vst3 bundle, an .lv2 bundle, or the URI of an LV2
+                      plug-in installed in ~/.lv2, /usr/lib/lv2 or /usr/local/lib/lv2.
+                      PATH:NAME picks one plug-in of a bundle that holds several
+  --name NAME         which plug-in of the bundle (its name, any case; an LV2 plug-in
+                      also by its URI); needed when the bundle holds several
+  --list-plugins      print the plug-ins installed in the standard folders of both
+                      formats (name, format, path or URI) and stop
   --param ID=VALUE    set a parameter before measuring (repeatable). ID is the parameter's
-                      VST3 ID or its name (any case; see --list-params). VALUE is read in
-                      the parameter's own units as the plug-in shows them ("4", "-6 dB",
-                      "On"); for a parameter shown in words, a number from 0 to 1 is also
-                      taken as its normalised value ("Mute=1")
+                      ID (VST3), port symbol or URI (LV2), or its name (any case; see
+                      --list-params). VALUE is read in the parameter's own units as the
+                      plug-in shows them ("4", "-6 dB", "On"); for a parameter shown in
+                      words, a number from 0 to 1 is also taken as its normalised value
+                      ("Mute=1")
   --list-params       print the plug-in's parameters (ID, name, value) and stop
 
 Test signal:
@@ -57,12 +67,14 @@ Output (at least one):
   --help              show this text
 
 Files are replaced only when the whole measurement succeeded. A plug-in that cannot be
-loaded, has no audio input or output or stays silent, and a parameter it does not have or
-a value it does not take, give one error line and exit status 1 (2 for a bad command line).
+loaded, has no audio input or output or stays silent, a bundle of several plug-ins without
+--name, and a parameter it does not have or a value it does not take, give one error line
+and exit status 1 (2 for a bad command line).
 
 Example:
   tarnwell-probe measure --plugin ~/.vst3/Fuzz.vst3 --param Drive=8 --out Fuzz.tfunc
   tarnwell-probe measure --plugin ~/.vst3/Tape.vst3 --level -6 --latency auto --png tape.png
+  tarnwell-probe measure --plugin http://plugin.org.uk/swh-plugins/shaper --param shapep=3 --csv s.csv
 )help";
 
 constexpr double sampleRate = 48000.0;
@@ -82,7 +94,8 @@ enum class SignalKind
 
 struct MeasureSettings
 {
-    juce::File plugin;
+    cli::PluginRequest plugin;
+    bool listPlugins = false;
     std::vector<std::pair<std::string, std::string>> parameters; // as given, in order
     bool listParameters = false;
     SignalKind signal = SignalKind::sine;
@@ -101,10 +114,13 @@ const char* signalName (SignalKind kind)
 MeasureSettings parseSettings (const cli::Options& options)
 {
     MeasureSettings s;
+    s.listPlugins = options.has ("--list-plugins");
+    if (s.listPlugins)
+        return s;
     const auto plugin = options.get ("--plugin");
     if (! plugin)
-        throw cli::usageError ("no plug-in given: use --plugin PATH.vst3 (see --help)");
-    s.plugin = cli::fileArgument (*plugin);
+        throw cli::usageError ("no plug-in given: use --plugin PATH or URI (see --help)");
+    s.plugin = cli::parsePluginRequest (*plugin, options.get ("--name"));
 
     for (const auto& p : options.getAll ("--param"))
     {
@@ -182,32 +198,6 @@ private:
 
 //==================================================================================================
 // Hosting.
-std::string pathOf (const juce::File& f)
-{
-    return f.getFullPathName().toStdString();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle)
-{
-    const auto path = pathOf (bundle);
-    if (! bundle.exists())
-        throw cli::Failure ("no such plug-in: " + path);
-    if (! bundle.hasFileExtension ("vst3"))
-        throw cli::Failure (path + " is not a VST3 plug-in (a .vst3 bundle)");
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        throw cli::Failure ("no VST3 plug-in could be loaded from " + path);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        throw cli::Failure ("cannot load " + path + (error.isEmpty() ? std::string() : ": " + error.toStdString()));
-    return instance;
-}
-
 // Main input and output in stereo, else mono, with any other bus off where the plug-in lets
 // it be; returns the number of channels of the main input.
 int arrangeBuses (juce::AudioPluginInstance& plugin, const std::string& name)
@@ -247,7 +237,12 @@ int arrangeBuses (juce::AudioPluginInstance& plugin, const std::string& name)
 juce::String idOf (juce::AudioProcessorParameter& p)
 {
     if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p))
-        return hosted->getParameterID();
+    {
+        // JUCE's LV2 hosting puts "sym:" before a control port's symbol and "des:" before a
+        // parameter's URI; the user knows them without.
+        const auto id = hosted->getParameterID();
+        return id.startsWith ("sym:") || id.startsWith ("des:") ? id.substring (4) : id;
+    }
     return juce::String (p.getParameterIndex());
 }
 
@@ -380,7 +375,8 @@ int runMeasureCommand (cli::Invocation& invocation)
         return 0;
 
     const cli::Options options (invocation.args,
-                                { { "--plugin" }, { "--param", true, true }, { "--list-params", false }, { "--signal" },
+                                { { "--plugin" }, { "--name" }, { "--list-plugins", false }, { "--param", true, true },
+                                  { "--list-params", false }, { "--signal" },
                                   { "--level" }, { "--frequency" }, { "--algorithm" }, { "--smoothing" }, { "--length" },
                                   { "--latency" }, { "--out" }, { "--csv" }, { "--png" }, { "--report" }, { "--artist" } });
     const MeasureSettings s = parseSettings (options);
@@ -388,23 +384,39 @@ int runMeasureCommand (cli::Invocation& invocation)
     // Hosting wants a message thread; this one is it.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    auto plugin = loadPlugin (s.plugin);
+    if (s.listPlugins)
+    {
+        invocation.out << "Name\tFormat\tPath or URI\n";
+        for (const auto& p : cli::findInstalledPlugins())
+            invocation.out << p.name << "\t" << p.format << "\t" << p.location << "\n";
+        return 0;
+    }
+
+    const auto loaded = cli::loadPlugin (s.plugin, sampleRate, blockSize);
+    auto& plugin = loaded.instance;
     const std::string name = plugin->getName().toStdString();
     const int channels = arrangeBuses (*plugin, name);
 
-    for (const auto& [key, value] : s.parameters)
+    const auto setParameters = [&]
     {
-        auto& parameter = findParameter (*plugin, key, name);
-        parameter.setValueNotifyingHost (normalisedValue (parameter, key, value, name));
-    }
+        for (const auto& [key, value] : s.parameters)
+        {
+            auto& parameter = findParameter (*plugin, key, name);
+            parameter.setValueNotifyingHost (normalisedValue (parameter, key, value, name));
+        }
+    };
 
     if (s.listParameters)
     {
+        setParameters();
         listParameters (*plugin, invocation.out);
         return 0;
     }
 
+    // JUCE's LV2 hosting makes the plug-in anew in prepareToPlay from its saved state, which
+    // lacks a value set but not yet processed: the parameters are set after it.
     plugin->prepareToPlay (sampleRate, blockSize);
+    setParameters();
     {
         // The parameters reach the plug-in with its first block; a latency it announces in
         // return arrives as a message.
@@ -460,13 +472,13 @@ int runMeasureCommand (cli::Invocation& invocation)
     source.sampleRate = sampleRate;
     const auto estimate = cli::fitAndWrite (x, y, pairs, std::max (latency, 0.0), std::max (-latency, 0.0), s.choices, s.outputs, source);
 
-    invocation.out << "Plug-in: " << name << " (" << pathOf (s.plugin) << ")\n"
+    invocation.out << "Plug-in: " << name << " (" << loaded.location << ")\n"
                    << "Signal:  " << what << " peak, " << (int) sampleRate << " Hz in blocks of " << blockSize << ", "
                    << (channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string (channels) + " channels") << "\n"
                    << "Latency: " << cli::formatSamples (latency) << " samples (" << latencyNote << ")\n";
     for (const auto& file : { s.outputs.table, s.outputs.csv, s.outputs.picture, s.outputs.report })
         if (file)
-            invocation.out << "Wrote:   " << pathOf (*file) << "\n";
+            invocation.out << "Wrote:   " << file->getFullPathName() << "\n";
     invocation.out << cli::reportText (estimate.report);
     return 0;
 }

@@ -25,7 +25,10 @@ Example:
 
 std::string quoted (const juce::String& text)
 {
-    return "\"" + text.toStdString() + "\"";
+    std::string s (1, '"');
+    s += text.toStdString();
+    s += '"';
+    return s;
 }
 } // namespace
 

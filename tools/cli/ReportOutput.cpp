@@ -8,7 +8,10 @@ namespace
 {
 std::string quoted (const std::string& text)
 {
-    return "\"" + juce::JSON::escapeString (juce::String::fromUTF8 (text.c_str())).toStdString() + "\"";
+    std::string s (1, '"');
+    s += juce::JSON::escapeString (juce::String::fromUTF8 (text.c_str())).toStdString();
+    s += '"';
+    return s;
 }
 
 // One object per line of "key": value pairs, in the order given.

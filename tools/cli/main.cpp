@@ -10,7 +10,7 @@ namespace
 // Every subcommand: its name, a one-line summary for --help, and its entry point.
 const cli::Subcommand subcommands[] = {
     { "fit", "fit a transfer function to a recording of a device's input and output", runFitCommand },
-    { "measure", "measure a VST3 plug-in as the device under test", runMeasureCommand },
+    { "measure", "measure a VST3 or LV2 plug-in as the device under test", runMeasureCommand },
     { "apply", "play a sound file through a measured curve and compare it with the device", runApplyCommand },
     { "inspect", "print what a .tfunc preset holds", runInspectCommand },
     { "demo", "measure a built-in device with the real plug-in, save the preset and a picture", runDemoCommand },

@@ -1,5 +1,6 @@
 // The panels: the bottom strip, the display tabs and their pop-up control panels, the tooltip
-// line and the sidechain warning, all with the editor's presets.
+// line, the frozen view's status line with its details, and the sidechain warning, all with
+// the editor's presets.
 
 #include "GallerySheet.h"
 
@@ -11,6 +12,7 @@
 #include "ui_core/NumberBox.h"
 #include "ui_core/ScaleDisplay.h"
 #include "ui_core/SmoothingDisplay.h"
+#include "ui_core/StatusLine.h"
 #include "ui_core/StylePresets.h"
 #include "ui_core/TextLabel.h"
 #include "ui_core/Theme.h"
@@ -20,6 +22,7 @@
 #include "ui_panels/PanelStylePresets.h"
 #include "ui_panels/ScaleControlsPanel.h"
 #include "ui_panels/SmoothingControlsPanel.h"
+#include "ui_panels/StatusDetailsPanel.h"
 
 using namespace ui_core;
 
@@ -30,6 +33,7 @@ namespace gallery
         // Editor texts and sizes.
         constexpr int tabHeight = 50, scaleTabWidth = 122, smoothingTabWidth = 72, panelHeight = 100;
         constexpr int tooltipLineWidth = 556, tooltipLineHeight = 14;   // in the 700 x 550 editor
+        constexpr int statusLineWidth = 700, statusLineHeight = 28, statusDetailsWidth = 600;
 
         const char* const longTooltip = "Number of samples used to fit the curve. More samples takes longer to capture "
                                         "but considers more context.";
@@ -360,6 +364,44 @@ namespace gallery
             row.add ("too long: at its end, waiting to jump back", atEnd);
         }
 
+        StatusLine& makeStatusLine (GallerySheet& sheet, const juce::String& lead, const juce::String& text,
+                                    StatusSeverity severity, const juce::String& action = {})
+        {
+            auto& line = sheet.make<StatusLine>();
+            line.setStyle (statusLineStyle());
+            line.setSize (statusLineWidth, statusLineHeight);
+            line.showStatus (text, severity, lead);
+            line.setAction (action);
+            return line;
+        }
+
+        void buildStatusRows (GallerySheet& sheet)
+        {
+            auto& row = sheet.addRow ("Status line", GallerySheet::Band::plain);
+            row.add ("a note", makeStatusLine (sheet, {}, "Fitting the curve...", StatusSeverity::neutral));
+            row.add ("good", makeStatusLine (sheet, "Good.", "The curve describes the device well (fit error -62 dB).",
+                                             StatusSeverity::good));
+            row.add ("check", makeStatusLine (sheet, "Check.", "The output sits flat at full scale: unless the device "
+                                              "clips there, lower the level after it.", StatusSeverity::warning));
+            row.add ("poor, with its action", makeStatusLine (sheet, "Poor.", "The output arrives 2.5 samples late: set "
+                                                              "X Lag to 2.5.", StatusSeverity::error, "Set X Lag to 2.5"));
+            auto& hovered = makeStatusLine (sheet, "Poor.", "The output arrives 2.5 samples late: set X Lag to 2.5.",
+                                            StatusSeverity::error, "Set X Lag to 2.5");
+            hovered.getActionButton().setState (juce::Button::buttonOver);
+            row.add ("action hovered", hovered);
+
+            auto& details = sheet.make<ui_panels::StatusDetailsPanel>();
+            details.setStyle (ui_panels::statusDetailsStyle());
+            details.setContent ("Poor. The output arrives 2.5 samples late: set X Lag to 2.5.",
+                                { { "FIT ERROR", "-23.9 dB (error-to-signal ratio of the static curve)" },
+                                  { "MEMORY", "loop width 0.3517 of full scale, widest at x = 0.02" },
+                                  { "LAG", "2.5 samples, output late; X Lag 2.5 and Y Lag 0 cancel it" },
+                                  { "INPUT LEVELS", "14969 of 16384 table entries" },
+                                  { "LEVELS", "X peaks at 0.0 dBFS, Y at -0.3 dBFS; no clipping" } });
+            details.setSize (statusDetailsWidth, details.getPreferredHeight (statusDetailsWidth));
+            sheet.addRow ("Status details", GallerySheet::Band::plain).add ("while the line is hovered", details);
+        }
+
         void buildWarningRow (GallerySheet& sheet)
         {
             auto& row = sheet.addRow ("Warning overlay", GallerySheet::Band::plain);
@@ -382,6 +424,7 @@ namespace gallery
         buildDisplayRows (sheet, processors);
         buildControlsPanelRow (sheet, processors.everyday);
         buildTooltipRow (sheet);
+        buildStatusRows (sheet);
         buildWarningRow (sheet);
     }
 }

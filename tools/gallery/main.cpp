@@ -5,6 +5,7 @@
 
 #include "GallerySheet.h"
 
+#include "platform/AtomicFileWrite.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/Theme.h"
 
@@ -83,12 +84,13 @@ int main (int argc, char** argv)
     }
 
     juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (output, stream))
+    juce::MemoryOutputStream png;
+    const auto written = juce::PNGImageFormat().writeImageToStream (output, png)
+                             ? platform::replaceFileAtomically (file, png.getData(), png.getDataSize())
+                             : juce::Result::fail ("cannot encode " + file.getFullPathName());
+    if (written.failed())
     {
-        std::cerr << "could not write " << file.getFullPathName() << "\n";
+        std::cerr << written.getErrorMessage() << "\n";
         return 1;
     }
 

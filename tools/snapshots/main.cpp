@@ -2,6 +2,7 @@
 // be reviewed without a host.
 //   tarnwell-snapshots [OUTPUT_FOLDER]     (default: ./snapshots)
 #include "editor/PluginEditor.h"
+#include "platform/AtomicFileWrite.h"
 #include "processor/PluginProcessor.h"
 #include "ui_core/ThemeOverlayPanel.h"
 #include "update/UpdateCheck.h"
@@ -15,8 +16,9 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
 
-    // A device under test: an asymmetric soft clip, fed a 997 Hz sine; X on the sidechain.
-    void feed (PluginAudioProcessor& processor, int numSamples, bool sidechain)
+    // A device under test: an asymmetric soft clip, fed a 997 Hz sine; X on the sidechain. Its
+    // output arrives `late` samples after its input.
+    void feed (PluginAudioProcessor& processor, int numSamples, bool sidechain, double late = 0.0)
     {
         static int64_t position = 0;
         juce::MidiBuffer midi;
@@ -27,7 +29,8 @@ namespace
             for (int i = 0; i < block; ++i, ++position)
             {
                 const double x = 0.9 * std::sin (2.0 * pi * 997.0 * (double) position / 48000.0);
-                const double y = std::tanh (2.5 * x + 0.3) - std::tanh (0.3);
+                const double xLate = 0.9 * std::sin (2.0 * pi * 997.0 * ((double) position - late) / 48000.0);
+                const double y = std::tanh (2.5 * xLate + 0.3) - std::tanh (0.3);
                 buffer.setSample (0, i, y);
                 buffer.setSample (1, i, y);
                 if (sidechain)
@@ -40,13 +43,37 @@ namespace
         }
     }
 
+    int failedSaves = 0;
+
     void save (juce::Component& component, const juce::File& file)
     {
         auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        juce::MemoryOutputStream png;
+        const auto written = juce::PNGImageFormat().writeImageToStream (image, png)
+                                 ? platform::replaceFileAtomically (file, png.getData(), png.getDataSize())
+                                 : juce::Result::fail ("cannot encode " + file.getFullPathName());
+        if (written.failed())
+        {
+            std::cerr << written.getErrorMessage() << "\n";
+            ++failedSaves;
+            return;
+        }
         std::cout << file.getFullPathName() << "\n";
+    }
+
+    void waitForFit (PluginAudioProcessor& processor)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        for (int i = 0; i < 400 && (processor.getFitState() != PluginAudioProcessor::FitState::landed
+                                    || processor.isFitInProgress()); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    }
+
+    juce::MouseEvent pointerAt (juce::Component& component, juce::Point<float> position)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &component, &component, now, position, now, 1, false };
     }
 
     void settle (PluginProcessorEditor& editor, int ticks)
@@ -93,11 +120,24 @@ int main (int argc, char** argv)
     parameters.visualizationMode.set (0.0f);
     settle (*editor, 1);
     editor->freezeButton->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    for (int i = 0; i < 400 && ! processor.hasRawTable; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    waitForFit (processor);
     settle (*editor, 40);
     save (*editor, folder.getChildFile ("frozen.png"));
+
+    // The pointer on the verdict line: the figures behind it.
+    editor->statusLine->mouseEnter (pointerAt (*editor->statusLine, { 100.0f, 10.0f }));
+    save (*editor, folder.getChildFile ("frozen-figures.png"));
+    editor->statusLine->mouseExit (pointerAt (*editor->statusLine, { 100.0f, 100.0f }));
+
+    // The device's output arrives 2.5 samples late: the line offers the lag that cancels it.
+    editor->playButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    feed (processor, 140000, true, 2.5);
+    settle (*editor, 1);
+    editor->freezeButton->triggerClick();
+    waitForFit (processor);
+    settle (*editor, 40);
+    save (*editor, folder.getChildFile ("frozen-lag.png"));
 
     // The logo menu with the pointer resting on its middle item.
     editor->showLogoMenu();
@@ -130,5 +170,5 @@ int main (int argc, char** argv)
     editor->dismissUpdateOverlay();
 
     editor = nullptr;
-    return 0;
+    return failedSaves == 0 ? 0 : 1;
 }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a fixed time.
+# Usage: run-fuzzers.sh BUILD_DIR JOBS SECONDS_PER_TARGET
+#
+# The corpora start from seeds written by tarnwell-fuzz-seeds and grow in BUILD_DIR/corpus across
+# runs. First every target replays its saved crash inputs (fuzz/regressions/<target>); then it
+# fuzzes. A crash stops that target and leaves the input in BUILD_DIR/artifacts/<target>: copy it
+# into fuzz/regressions/<target> together with the fix, so the regression test keeps it fixed.
+set -euo pipefail
+dir=$1; jobs=$2; seconds=$3
+here=$(cd "$(dirname "$0")/.." && pwd)
+targets=(state preset audio update)
+
+CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+    -DTARNWELL_FUZZ=ON > /dev/null
+cmake --build "$dir" -j "$jobs" --target tarnwell-fuzz-seeds "${targets[@]/#/fuzz_}"
+
+# The processor creates its preset folder under HOME: keep that out of the user's.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME=$scratch
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+"$dir/tarnwell-fuzz-seeds" "$dir/seeds" < /dev/null > /dev/null
+
+summary=()
+crashed=0
+for t in "${targets[@]}"; do
+    exe="$dir/fuzz_$t"
+    mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
+    log="$dir/fuzz_$t.log"
+
+    fixtures=("$here/fuzz/regressions/$t"/*)
+    if [ -e "${fixtures[0]}" ] && ! "$exe" "${fixtures[@]}" < /dev/null > "$log" 2>&1; then
+        echo "== fuzz_$t: a saved crash input fails again"; tail -30 "$log"
+        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "-" "-" "-" "REGRESSION")")
+        crashed=1
+        continue
+    fi
+
+    echo "== fuzz_$t for $seconds s"
+    status=0
+    "$exe" "$dir/corpus/$t" "$dir/seeds/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$dir/artifacts/$t/" -print_final_stats=1 < /dev/null > "$log" 2>&1 || status=$?
+
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    corpus=$(find "$dir/corpus/$t" -type f | wc -l)
+    if [ "$status" -ne 0 ]; then
+        crashed=1
+        artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
+        echo "== fuzz_$t found a crash: ${artifact:-see $log}"
+        grep -m1 -A12 -E "ERROR|runtime error|fuzz check failed|deadly signal" "$log" || tail -30 "$log"
+        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "CRASH ${artifact:-}")")
+    else
+        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "no crash")")
+    fi
+done
+
+echo
+printf '%-8s %12s %10s %8s   %s\n' target executions "per second" corpus result
+printf '%s\n' "${summary[@]}"
+exit "$crashed"
