@@ -78,7 +78,9 @@ TEST (SaveFailure, FailedPresetSavesKeepTheOldFile)
         const auto target = folder.root.getChildFile ("Warm.tfunc");
         ASSERT_TRUE (target.replaceWithData (oldPreset.getData(), oldPreset.getSize()));
         if (c.readOnlyFolder)
+        {
             ASSERT_TRUE (folder.root.setReadOnly (true));
+        }
 
         PresetLibrary library ({}, folder.root, "tfunc", [&] (juce::MemoryBlock& block) { block = newPreset; });
         const int status = testing_support::runRestrictedChild (c.restrictions, [&]
