@@ -14,10 +14,54 @@
  #define TARNWELL_GLOW_SSE 0
 #endif
 
+// On x86-64 the busiest kernels also have AVX2 loops, which run before the SSE2 ones when the
+// processor has AVX2 (checked once); the rest of the build stays at the baseline instruction set.
+#if TARNWELL_GLOW_SSE && (defined (__x86_64__) || defined (_M_X64))
+ #include <immintrin.h>
+ #define TARNWELL_GLOW_AVX2 1
+ #if defined (_MSC_VER) && ! defined (__clang__)
+  #include <intrin.h>
+  #define TARNWELL_AVX2_FUNCTION
+ #else
+  #define TARNWELL_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+ #endif
+#else
+ #define TARNWELL_GLOW_AVX2 0
+#endif
+
 namespace ui_core::glow
 {
     namespace
     {
+        bool processorHasAvx2() noexcept
+        {
+           #if TARNWELL_GLOW_AVX2
+            #if defined (_MSC_VER) && ! defined (__clang__)
+             int info[4];
+             __cpuid (info, 0);
+             if (info[0] < 7)
+                 return false;
+             __cpuid (info, 1);
+             const bool osSavesAvx = (info[2] & (1 << 27)) != 0 && (info[2] & (1 << 28)) != 0 && (_xgetbv (0) & 6) == 6;
+             __cpuidex (info, 7, 0);
+             return osSavesAvx && (info[1] & (1 << 5)) != 0;
+            #else
+             __builtin_cpu_init();
+             return __builtin_cpu_supports ("avx2");
+            #endif
+           #else
+            return false;
+           #endif
+        }
+
+        bool& wideVectorsWanted() noexcept
+        {
+            static bool wanted = processorHasAvx2();
+            return wanted;
+        }
+
+        inline bool wide() noexcept { return TARNWELL_GLOW_AVX2 && wideVectorsWanted(); }
+
         // floor and ceil to int without a library call (values well inside the int range).
         inline int floorToInt (float v) noexcept { const int i = (int) v; return i - (v < (float) i ? 1 : 0); }
         inline int ceilToInt (float v) noexcept  { const int i = (int) v; return i + (v > (float) i ? 1 : 0); }
@@ -171,6 +215,12 @@ namespace ui_core::glow
         thinner.add (pending);
         thinner.finish();
         return out;
+    }
+
+    bool useWideVectors (bool wanted) noexcept
+    {
+        wideVectorsWanted() = wanted && processorHasAvx2();
+        return wideVectorsWanted();
     }
 
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform)
@@ -690,26 +740,52 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
-                            bool replace)
+   #if TARNWELL_GLOW_AVX2
+    namespace
+    {
+        // The doubling loop of drawStretchedOver, four target pixels (two source pixels) at a time.
+        TARNWELL_AVX2_FUNCTION int doubledRowWide (juce::PixelARGB* out, const std::uint16_t* lanes, int i, int width, int offset)
+        {
+            const __m256i full = _mm256_set1_epi16 (256);
+            constexpr int a = juce::PixelARGB::indexA;
+
+            for (; i + 4 <= width; i += 4)
+            {
+                const auto* base = lanes + (size_t) ((offset + i) >> 1) * 4; // padded: v[m - 1] sits at m
+                const __m128i l0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base));      // v[m-1], v[m]
+                const __m128i r0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
+                const __m128i r1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 8));  // v[m+1], v[m+2]
+                const __m256i left = _mm256_inserti128_si256 (_mm256_castsi128_si256 (l0), r0, 1);
+                const __m256i right = _mm256_inserti128_si256 (_mm256_castsi128_si256 (r0), r1, 1);
+                const __m256i any = _mm256_or_si256 (left, right);
+
+                if (_mm256_testz_si256 (any, any))
+                    continue;
+
+                const __m256i outer = _mm256_unpacklo_epi64 (left, _mm256_srli_si256 (right, 8));
+                const __m256i centre = _mm256_unpacklo_epi64 (right, right);
+                const __m256i sample = _mm256_srli_epi16 (_mm256_add_epi16 (outer, _mm256_add_epi16 (centre, _mm256_slli_epi16 (centre, 1))), 2);
+
+                const __m256i alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i current = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + i)));
+                const __m256i blended = _mm256_add_epi16 (sample, _mm256_srli_epi16 (_mm256_mullo_epi16 (current, _mm256_sub_epi16 (full, alpha)), 8));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                                  _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packus_epi16 (blended, blended), 0x08)));
+            }
+
+            return i;
+        }
+    }
+   #endif
+
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination)
     {
         const int sw = source.getWidth(), sh = source.getHeight();
 
         if (sw <= 0 || sh <= 0 || destination.isEmpty())
-        {
-            if (replace)
-                image.clear (image.getBounds());
             return;
-        }
 
         const auto target = destination.getSmallestIntegerContainer().getIntersection (image.getBounds());
-
-        // Replacing writes every pixel of the target only: anything else is cleared the usual way.
-        if (replace && target != image.getBounds())
-        {
-            image.clear (image.getBounds());
-            replace = false;
-        }
 
         if (target.isEmpty())
             return;
@@ -777,11 +853,7 @@ namespace ui_core::glow
             const bool hasUpper = row.index >= 0 && row.index < sh, hasLower = row.index + 1 >= 0 && row.index + 1 < sh;
 
             if (! ((hasUpper && sourceRowUsed[(size_t) row.index]) || (hasLower && sourceRowUsed[(size_t) row.index + 1])))
-            {
-                if (replace)
-                    std::memset (dst.getLinePointer (target.getY() + j) + target.getX() * 4, 0, (size_t) target.getWidth() * 4);
                 continue;
-            }
 
             const std::uint8_t* upper = hasUpper ? src.getLinePointer (row.index) : emptyRow.data();
             const std::uint8_t* lower = hasLower ? src.getLinePointer (row.index + 1) : emptyRow.data();
@@ -825,12 +897,6 @@ namespace ui_core::glow
                 for (int c = 0; c < 4; ++c)
                     value |= (juce::uint32) std::min ((pair[c] * (256u - weight) + pair[4 + c] * weight) >> 8, 255u) << (8 * c);
 
-                if (replace)
-                {
-                    std::memcpy (static_cast<void*> (out + i), &value, sizeof (value));
-                    return;
-                }
-
                 if (value == 0)
                     return;
 
@@ -848,12 +914,6 @@ namespace ui_core::glow
             // Premultiplied "over" of two samples: out = sample + out * (256 - alpha) / 256.
             auto blendTwo = [&] (juce::PixelARGB* target2, __m128i sample)
             {
-                if (replace)
-                {
-                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (target2), _mm_packus_epi16 (sample, sample));
-                    return;
-                }
-
                 const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
                 const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (target2)), zero);
                 const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
@@ -869,6 +929,11 @@ namespace ui_core::glow
                 if (oddStart)
                     blendOne (i++);
 
+               #if TARNWELL_GLOW_AVX2
+                if (wide())
+                    i = doubledRowWide (out, lanes, i, width, target.getX() - originX);
+               #endif
+
                 for (; i + 2 <= width; i += 2)
                 {
                     const int m = (target.getX() + i - originX) >> 1;
@@ -877,11 +942,7 @@ namespace ui_core::glow
                     const __m128i right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (left, right), zero)) == 0xffff)
-                    {
-                        if (replace)
-                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
-                    }
 
                     const __m128i outer = _mm_unpacklo_epi64 (left, _mm_srli_si128 (right, 8));
                     const __m128i centre = _mm_unpacklo_epi64 (right, right);
@@ -896,11 +957,7 @@ namespace ui_core::glow
                     const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
-                    {
-                        if (replace)
-                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
-                    }
 
                     // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
                     const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));
@@ -921,9 +978,41 @@ namespace ui_core::glow
     {
         // Pixels [from, to) of one row of `top` over the same pixels of `bottom`, as PixelARGB::blend
         // with an extra alpha does it.
+       #if TARNWELL_GLOW_AVX2
+        TARNWELL_AVX2_FUNCTION int compositeRowWide (juce::PixelARGB* out, const juce::PixelARGB* in, int from, int to,
+                                                     juce::uint32 extraAlpha)
+        {
+            // As the SSE2 loop, four pixels at a time.
+            const __m256i full = _mm256_set1_epi16 (256), extra = _mm256_set1_epi16 ((short) extraAlpha);
+            constexpr int a = juce::PixelARGB::indexA;
+            int x = from;
+
+            for (; x + 4 <= to; x += 4)
+            {
+                const __m128i top4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x));
+                if (_mm_testz_si128 (top4, top4))
+                    continue;
+
+                const __m256i scaled = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_cvtepu8_epi16 (top4), extra), 8);
+                const __m256i alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (scaled, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i current = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + x)));
+                const __m256i blended = _mm256_add_epi16 (scaled, _mm256_srli_epi16 (_mm256_mullo_epi16 (current, _mm256_sub_epi16 (full, alpha)), 8));
+                const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (blended, blended), 0x08);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm256_castsi256_si128 (packed));
+            }
+
+            return x;
+        }
+       #endif
+
         void compositeRow (juce::PixelARGB* out, const juce::PixelARGB* in, int from, int to, juce::uint32 extraAlpha)
         {
             int x = from;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                x = compositeRowWide (out, in, from, to, extraAlpha);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), extra = _mm_set1_epi16 ((short) extraAlpha);
@@ -982,9 +1071,68 @@ namespace ui_core::glow
     namespace
     {
         // Mean of three bytes, rounded down, for every byte of a run: out[i] = (a[i] + b[i] + c[i]) / 3.
+       #if TARNWELL_GLOW_AVX2
+        TARNWELL_AVX2_FUNCTION int meanOfThreeWide (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                                    std::uint8_t* out, int count)
+        {
+            // As the SSE2 loop, 32 bytes at a time (unpacking and packing stay within each half).
+            const __m256i zero = _mm256_setzero_si256(), third = _mm256_set1_epi16 ((short) 21846);
+            int i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                const __m256i va = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (a + i));
+                const __m256i vb = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
+                const __m256i vc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c + i));
+                const __m256i any = _mm256_or_si256 (_mm256_or_si256 (va, vb), vc);
+
+                if (_mm256_testz_si256 (any, any))
+                {
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), zero);
+                    continue;
+                }
+
+                const __m256i low = _mm256_add_epi16 (_mm256_add_epi16 (_mm256_unpacklo_epi8 (va, zero), _mm256_unpacklo_epi8 (vb, zero)), _mm256_unpacklo_epi8 (vc, zero));
+                const __m256i high = _mm256_add_epi16 (_mm256_add_epi16 (_mm256_unpackhi_epi8 (va, zero), _mm256_unpackhi_epi8 (vb, zero)), _mm256_unpackhi_epi8 (vc, zero));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
+                                     _mm256_packus_epi16 (_mm256_mulhi_epu16 (low, third), _mm256_mulhi_epu16 (high, third)));
+            }
+
+            return i;
+        }
+
+        TARNWELL_AVX2_FUNCTION int fadeAndAddWide (std::uint8_t* d, const std::uint8_t* s, unsigned int gain, int count)
+        {
+            const __m256i zero = _mm256_setzero_si256(), fade = _mm256_set1_epi16 (235), k = _mm256_set1_epi16 ((short) gain);
+            int i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                const __m256i vd = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+                const __m256i vs = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i));
+                const __m256i any = _mm256_or_si256 (vd, vs);
+                if (_mm256_testz_si256 (any, any))
+                    continue;
+
+                const __m256i low = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (vd, zero), fade), 8),
+                                                      _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (vs, zero), k), 8));
+                const __m256i high = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (vd, zero), fade), 8),
+                                                       _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (vs, zero), k), 8));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), _mm256_packus_epi16 (low, high));
+            }
+
+            return i;
+        }
+       #endif
+
         void meanOfThree (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out, int count)
         {
             int i = 0;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                i = meanOfThreeWide (a, b, c, out, count);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             // (s * 21846) >> 16 equals s / 3 for every s up to 765.
@@ -1026,6 +1174,11 @@ namespace ui_core::glow
             auto* d = dst.getLinePointer (y);
             const auto* s = src.getLinePointer (y);
             int i = 0;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                i = fadeAndAddWide (d, s, gain, rowBytes);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16 (235), k = _mm_set1_epi16 ((short) gain);

@@ -82,10 +82,8 @@ namespace ui_core::glow
     };
 
     // Draws `source` stretched over `destination` (in the image's own pixel coordinates) over the
-    // image, with bilinear filtering. With replace, the image's previous content is dropped instead
-    // (as if it had been cleared first), which saves a pass over it.
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
-                            bool replace = false);
+    // image, with bilinear filtering.
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination);
 
     // Composites `top` at the given opacity over `bottom` (images of the same size).
     void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);
@@ -109,4 +107,8 @@ namespace ui_core::glow
 
     // Copies the pixels of one image into another of the same size and format.
     void copyPixels (const juce::Image& from, juce::Image& to);
+
+    // The kernels use AVX2 where the processor has it; tests switch that off and on to check both
+    // ways. Returns whether AVX2 is now in use.
+    bool useWideVectors (bool wanted) noexcept;
 }

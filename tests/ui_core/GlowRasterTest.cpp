@@ -45,6 +45,23 @@ namespace
     }
 }
 
+namespace
+{
+    // Runs a check with the plain SSE2 loops and again with the AVX2 ones (where the processor has
+    // them), leaving AVX2 on as the plug-in runs.
+    template <typename Check>
+    void withEachVectorWidth (Check&& check)
+    {
+        for (const bool wide : { false, true })
+        {
+            SCOPED_TRACE (wide ? "wide vectors" : "SSE2 vectors");
+            glow::useWideVectors (wide);
+            check();
+        }
+        glow::useWideVectors (true);
+    }
+}
+
 TEST (GlowRaster, RoundedPolylineFollowsTheRoundedPath)
 {
     const auto vertices = sampleVertices();
@@ -205,8 +222,12 @@ TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
             source.setPixelAt (x, y, juce::Colour ((juce::uint8) (11 * x), (juce::uint8) (20 * y), (juce::uint8) 90, alpha));
         }
 
-    // Exactly twice the size on whole pixels (the fast path), and an arbitrary stretch.
+    // Exactly twice the size on whole pixels (the fast path, from an even and an odd column),
+    // and an arbitrary stretch.
+    withEachVectorWidth ([&]
+    {
     for (const auto destination : { juce::Rectangle<float> (3.0f, 5.0f, 40.0f, 24.0f),
+                                    juce::Rectangle<float> (-1.0f, 5.0f, 40.0f, 24.0f),
                                     juce::Rectangle<float> (2.5f, 4.0f, 37.5f, 30.0f) })
     {
         SCOPED_TRACE (destination.toString());
@@ -251,6 +272,7 @@ TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
 
         EXPECT_LE (worst, 3);
     }
+    });
 }
 
 //==================================================================================================
@@ -281,6 +303,8 @@ TEST (GlowRaster, FadeAndAddFadesEveryByteAndAddsTheScaledTrace)
 {
     juce::Random random (17);
 
+    withEachVectorWidth ([&]
+    {
     for (const auto& size : sizes)
         for (const unsigned gain : { 0u, 100u, 150u, 256u })
         {
@@ -301,6 +325,7 @@ TEST (GlowRaster, FadeAndAddFadesEveryByteAndAddsTheScaledTrace)
                         ASSERT_EQ (byteAt (history, x, y, c), expected) << x << ", " << y << ", byte " << c;
                     }
         }
+    });
 }
 
 TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
@@ -308,6 +333,8 @@ TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
     juce::Random random (23);
     std::vector<std::uint8_t> scratch;
 
+    withEachVectorWidth ([&]
+    {
     for (const auto& size : sizes)
     {
         const int w = size[0], h = size[1];
@@ -332,4 +359,45 @@ TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
                     ASSERT_EQ (byteAt (image, x, y, c), expected) << x << ", " << y << ", byte " << c;
                 }
     }
+    });
+}
+
+TEST (GlowRaster, CompositeOverIsJuceBlendWithTheOpacity)
+{
+    juce::Random random (29);
+
+    withEachVectorWidth ([&]
+    {
+    for (const auto& size : sizes)
+        for (const float opacity : { 0.2f, 1.0f })
+        {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE (testing::Message() << w << " x " << h << ", opacity " << opacity);
+            auto bottom = noiseImage (w, h, random);
+            auto top = noiseImage (w, h, random);
+            // Valid premultiplied pixels, and some left transparent.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto c = juce::Colour (top.getPixelAt (x, y).getARGB());
+                    top.setPixelAt (x, y, (x + y) % 3 == 0 ? juce::Colours::transparentBlack : c);
+                }
+            const auto before = bottom.createCopy();
+
+            glow::compositeOver (bottom, top, opacity);
+
+            const juce::Image::BitmapData b (before, juce::Image::BitmapData::readOnly), t (top, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData out (bottom, juce::Image::BitmapData::readOnly);
+            const auto extra = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    auto expected = *reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y));
+                    expected.blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)), extra);
+                    ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (out.getPixelPointer (x, y))->getNativeARGB(),
+                               expected.getNativeARGB()) << x << ", " << y;
+                }
+        }
+    });
 }
