@@ -3,7 +3,9 @@
 // Hosts the built plug-in through VST3 as a DAW would, opens its editor in a real window on the
 // X server, plays audio in real time on another thread (512-sample blocks at 48 kHz, paced by the
 // clock) and reports, for each state of the window, the process's CPU time per second of wall
-// time. The X server's own work is not counted (it is another process).
+// time. The X server's own work is not counted (it is another process). The "window" column is
+// what the window itself adds: the message and timer threads beyond their time with the window
+// closed and the same input.
 //
 //   xvfb-run -a tarnwell-windowload [--plugin BUNDLE] [--seconds S] [--settle S] [--only TEXT]
 //                                   [--glow on|off] [--screenshots DIR]
@@ -394,6 +396,26 @@ namespace
         double process, message, timers, audio;
     };
 
+    // The busiest thread that none of the columns names, for the report.
+    std::string busiestOther (const ThreadTimes& now, const ThreadTimes& before, pid_t mainThread, pid_t audioThread)
+    {
+        std::string name;
+        double most = 0.0;
+        for (const auto& [tid, entry] : now.threads)
+        {
+            if (tid == mainThread || tid == audioThread || entry.first == "JUCE Timer")
+                continue;
+            const auto old = before.threads.find (tid);
+            const double spent = entry.second - (old != before.threads.end() ? old->second.second : 0.0);
+            if (spent > most)
+            {
+                most = spent;
+                name = entry.first;
+            }
+        }
+        return name;
+    }
+
     //==============================================================================================
     struct State
     {
@@ -409,7 +431,9 @@ namespace
     std::vector<State> states()
     {
         std::vector<State> list;
-        list.push_back ({ "window closed (the floor)", true, Input::tone, 0, 2, false, false });
+        // The floors: the host, the audio thread and the plug-in without its window, for each input.
+        list.push_back ({ "window closed, silent input", true, Input::silence, 0, 2, false, false });
+        list.push_back ({ "window closed, tone", true, Input::tone, 0, 2, false, false });
         list.push_back ({ "silent input", true, Input::silence, 0, 2, false });
         list.push_back ({ "silent input, no sidechain", false, Input::silence, 0, 2, false });
         list.push_back ({ "no sidechain, audio on main", false, Input::tone, 0, 2, false });
@@ -461,12 +485,13 @@ int main (int argc, char** argv)
             std::cout << "plug-in: " << options.bundle << "\n"
                       << "each state: " << options.settle << " s to settle, then " << options.seconds
                       << " s measured; CPU time per second of wall time, in % of one core\n\n";
-            std::printf ("%-30s %-5s %8s   %8s %8s %8s %8s\n", "state", "glow", "process", "message", "timers", "audio", "other");
+            std::printf ("%-30s %-5s %8s %8s   %8s %8s %8s %8s\n", "state", "glow", "process", "window", "message", "timers", "audio", "other");
 
             Signals signals;
             AudioPlayer player (*plugin, signals);
             PluginWindow window (*plugin);
             std::vector<Result> results;
+            std::map<Input, double> floors;
             bool sidechainOn = true;
             bool configured = false;
 
@@ -534,8 +559,20 @@ int main (int argc, char** argv)
                     auto share = [wall] (double seconds) { return 100.0 * seconds / wall; };
                     results.push_back ({ state.name, glow, share (cpu), share (message), share (timers), share (audio) });
                     const auto& r = results.back();
-                    std::printf ("%-30s %-5s %7.1f%%   %7.1f%% %7.1f%% %7.1f%% %7.1f%%\n", state.name.c_str(), glow ? "on" : "off",
-                                 r.process, r.message, r.timers, r.audio, std::max (0.0, r.process - r.message - r.timers - r.audio));
+                    // What the window adds: the message and timer threads' time less theirs with the
+                    // window closed and the same input. (The process as a whole is no measure of it:
+                    // while a plug-in has no window, its JUCE runs a message thread of its own that
+                    // polls every millisecond, and stops it when the host opens the window.)
+                    if (! state.open)
+                        floors[state.input] = r.message + r.timers;
+
+                    const auto floor = floors.find (state.input);
+                    const auto added = state.open && floor != floors.end() ? juce::String (r.message + r.timers - floor->second, 1) + "%"
+                                                                           : juce::String ("-");
+                    const double other = std::max (0.0, r.process - r.message - r.timers - r.audio);
+                    std::printf ("%-30s %-5s %7.1f%% %8s   %7.1f%% %7.1f%% %7.1f%% %7.1f%%%s\n", state.name.c_str(), glow ? "on" : "off",
+                                 r.process, added.toRawUTF8(), r.message, r.timers, r.audio, other,
+                                 other >= 0.5 ? (" (" + busiestOther (threads, threads0, mainThread, audioThread) + ")").c_str() : "");
                     std::fflush (stdout);
                 }
             }
@@ -546,7 +583,8 @@ int main (int argc, char** argv)
 
             std::cout << "\nprocess: the whole process; of it, message: the message thread (the editor's timer, "
                          "painting, the host's loop), timers: JUCE's timer threads, audio: the audio thread, "
-                         "other: the rest (a fit's worker). Blocks played late: " << player.lateBlocks() << "\n";
+                         "other: the rest (a fit's worker; the busiest such thread named). window: what the message and timer threads spend "
+                         "beyond their time with the window closed and the same input. Blocks played late: " << player.lateBlocks() << "\n";
             if (otherXErrors.load() > 0)
                 std::cout << "unexpected X errors: " << otherXErrors.load() << " (the last: code " << lastXError.load()
                           << " for request " << lastXRequest.load() << ")\n";
