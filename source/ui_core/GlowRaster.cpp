@@ -247,6 +247,32 @@ namespace ui_core::glow
             float limit, scale;
         };
 
+       #if TARNWELL_GLOW_AVX2
+        // The interior rows of an upright segment (below), sixteen pixels at a time, with the same
+        // arithmetic as the SSE2 loop: out[x] = min (out[x], index of k e^2), e rising by one per
+        // pixel from `start`. Returns where it stopped.
+        TARNWELL_AVX2_FUNCTION int uprightRunWide (std::uint16_t* out, int x, int xEnd, float start, float k, float ceilingValue)
+        {
+            const __m256 lanes = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), eight = _mm256_set1_ps (8.0f);
+            const __m256 vk = _mm256_set1_ps (k), half = _mm256_set1_ps (0.5f), ceiling = _mm256_set1_ps (ceilingValue);
+            __m256 e = _mm256_add_ps (_mm256_set1_ps (start), lanes);
+
+            for (; x + 15 <= xEnd; x += 16)
+            {
+                const __m256 next = _mm256_add_ps (e, eight);
+                const __m256i low = _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (e, e), vk), half), ceiling));
+                const __m256i high = _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (next, next), vk), half), ceiling));
+                // The pack works within each 128-bit half: the quadwords go back into pixel order.
+                const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (low, high), 0xd8);
+                auto* target = reinterpret_cast<__m256i*> (out + x);
+                _mm256_storeu_si256 (target, _mm256_min_epi16 (_mm256_loadu_si256 (target), packed));
+                e = _mm256_add_ps (next, eight);
+            }
+
+            return x;
+        }
+       #endif
+
         // One segment into a grid, in the grid's own pixel coordinates: pixel (x, y) has its centre at
         // (x + 0.5, y + 0.5).
         void stampSegment (const StampGrid& grid, juce::Point<float> a, juce::Point<float> b)
@@ -315,8 +341,13 @@ namespace ui_core::glow
                     grid.spans[y].second = std::max (grid.spans[y].second, xEnd + 1);
                     int x = xStart;
 
+                   #if TARNWELL_GLOW_AVX2
+                    if (wide())
+                        x = uprightRunWide (out, x, xEnd, (float) x + 0.5f - a.x - c, perpendicular, (float) farAway);
+                   #endif
+
                    #if TARNWELL_GLOW_SSE
-                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) xStart + 0.5f - a.x - c), lanes);
+                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x - c), lanes);
 
                     auto indices = [&] (__m128 e)
                     {

@@ -174,6 +174,8 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
           { 0, 0, 200, 100 }, 4.0f },
     };
 
+    withEachVectorWidth ([&]
+    {
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -210,6 +212,7 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
 
         EXPECT_LE (worst, 1);
     }
+    });
 }
 
 TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
