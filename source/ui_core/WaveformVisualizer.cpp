@@ -42,6 +42,18 @@ namespace ui_core
             image = juce::Image (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::NativeImageType());
         }
 
+        // Clears the given columns [first, second) of each row (an empty list clears nothing).
+        void clearSpans (juce::Image& image, const std::vector<std::pair<int, int>>& spans)
+        {
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < std::min (data.height, (int) spans.size()); ++y)
+            {
+                const int from = std::max (0, spans[(size_t) y].first), to = std::min (data.width, spans[(size_t) y].second);
+                if (from < to)
+                    std::memset (data.getPixelPointer (from, y), 0, (size_t) ((to - from) * data.pixelStride));
+            }
+        }
+
         bool samePixels (const juce::Image& a, const juce::Image& b)
         {
             const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
@@ -736,8 +748,16 @@ namespace ui_core
         // The trace at half scale, the same for every step until the data changes.
         if (! h.traceValid)
         {
-            ensureImage (h.trace, image.getWidth(), image.getHeight(), true);
+            // Only the rows' spans that the last trace reached hold anything to clear.
+            if (h.trace.isValid() && h.trace.getBounds() == image.getBounds())
+                clearSpans (h.trace, h.traceSpans);
+            else
+                ensureImage (h.trace, image.getWidth(), image.getHeight(), true);
+
             strokeIntoHistory (h.trace, lines, (gain * 0.2f + 0.8f) * w, glowColour);
+            h.traceSpans.resize ((size_t) h.trace.getHeight());
+            for (int y = 0; y < h.trace.getHeight(); ++y)
+                h.traceSpans[(size_t) y] = historyField.span (y);
             h.traceValid = true;
         }
 

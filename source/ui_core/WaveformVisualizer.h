@@ -134,6 +134,7 @@ namespace ui_core
         struct GlowHistory
         {
             juce::Image image, trace, picture, before;
+            std::vector<std::pair<int, int>> traceSpans; // per row of the trace, the columns it reached
             juce::Rectangle<float> madeForArea;
             int madeForWidth = 0, madeForHeight = 0;
             bool traceValid = false;
