@@ -698,6 +698,8 @@ void PluginProcessorEditor::feedTimeScope()
 {
     const auto alignment = liveAlignment();
     const int length = processor.parameterHandles.timeWindowSamples();
+    const CrosslessCapture key { processor.captureRing.getTotalWritten(), processor.parameterHandles.latencyX.get(),
+                                 processor.parameterHandles.latencyY.get(), length };
 
     // A signal crosses zero within the newest stretch; only without a crossing there does the
     // trigger search the whole capture.
@@ -705,9 +707,21 @@ void PluginProcessorEditor::feedTimeScope()
     auto window = timeScopeWindow (liveX, alignment, length);
     if (! window.triggered && (int) liveX.size() < processor.captureRing.getCapacity())
     {
-        takeNewestPairs (processor.captureRing.getCapacity());
-        window = timeScopeWindow (liveX, alignment, length);
+        // Silence: when the whole capture held no crossing at the last tick, only the pairs written
+        // since can, and the stretch just searched holds them and the window before them, so the
+        // whole capture still holds none (at 48 kHz a tick brings 2400 pairs, fewer than the
+        // stretch adds). A reset, or another alignment or length, asks again.
+        const bool stillCrossless = crossless.written >= 0 && key.written >= crossless.written
+                                    && key.written - crossless.written < triggerSearchPairs
+                                    && key.latencyX == crossless.latencyX && key.latencyY == crossless.latencyY
+                                    && key.length == crossless.length;
+        if (! stillCrossless)
+        {
+            takeNewestPairs (processor.captureRing.getCapacity());
+            window = timeScopeWindow (liveX, alignment, length);
+        }
     }
+    crossless = window.triggered ? CrosslessCapture {} : key;
 
     auto traces = liveTimeScope (liveX, liveY, alignment, displayGains(), window);
     visualizer->setTimeTraces (std::move (traces.x), std::move (traces.y));

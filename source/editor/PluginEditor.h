@@ -179,6 +179,16 @@ private:
     static constexpr int livePointCount = 2048;
     static constexpr int triggerSearchPairs = 4096;
 
+    // The capture's total written when the whole capture last held no rising crossing of X outside
+    // its newest window (-1: not known), and the latencies and window length it was sought with.
+    struct CrosslessCapture
+    {
+        int64_t written = -1;
+        float latencyX = 0.0f, latencyY = 0.0f;
+        int length = 0;
+    };
+    CrosslessCapture crossless;
+
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     // Made on the message thread; copies may be taken on any thread.

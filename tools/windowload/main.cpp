@@ -436,6 +436,7 @@ namespace
         list.push_back ({ "window closed, tone", true, Input::tone, 0, 2, false, false });
         list.push_back ({ "silent input", true, Input::silence, 0, 2, false });
         list.push_back ({ "silent input, no sidechain", false, Input::silence, 0, 2, false });
+        list.push_back ({ "silent input, time 8k", true, Input::silence, 1, 4, false });
         list.push_back ({ "no sidechain, audio on main", false, Input::tone, 0, 2, false });
         list.push_back ({ "live tfunc", true, Input::tone, 0, 2, false });
         for (int w = 0; w < (int) ParameterChoices::timeWindows.size(); ++w)
