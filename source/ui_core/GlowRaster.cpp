@@ -247,6 +247,21 @@ namespace ui_core::glow
             float limit, scale;
         };
 
+       #if TARNWELL_GLOW_SSE
+        // Each stored index becomes the smaller of it and the new one: eight indices, or four.
+        inline void keepNearer (std::uint16_t* out, __m128i indices) noexcept
+        {
+            auto* target = reinterpret_cast<__m128i*> (out);
+            _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), indices));
+        }
+
+        inline void keepNearerFour (std::uint16_t* out, __m128i indices) noexcept
+        {
+            auto* target = reinterpret_cast<__m128i*> (out);
+            _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), indices));
+        }
+       #endif
+
        #if TARNWELL_GLOW_AVX2
         // The interior rows of an upright segment (below), sixteen pixels at a time, with the same
         // arithmetic as the SSE2 loop: out[x] = min (out[x], index of k e^2), e rising by one per
@@ -358,17 +373,13 @@ namespace ui_core::glow
                     for (; x + 7 <= xEnd; x += 8)
                     {
                         const __m128 next = _mm_add_ps (px, four);
-                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (next));
-                        auto* target = reinterpret_cast<__m128i*> (out + x);
-                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
+                        keepNearer (out + x, _mm_packs_epi32 (indices (px), indices (next)));
                         px = _mm_add_ps (next, four);
                     }
 
                     if (x + 3 <= xEnd)
                     {
-                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (px));
-                        auto* target = reinterpret_cast<__m128i*> (out + x);
-                        _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), packed));
+                        keepNearerFour (out + x, _mm_packs_epi32 (indices (px), indices (px)));
                         x += 4;
                     }
                    #endif
@@ -454,16 +465,13 @@ namespace ui_core::glow
                         const bool inside = x >= insideFrom && x + 7 <= insideTo;
                         const __m128i packed = inside ? _mm_packs_epi32 (perpendicularIndices (px), perpendicularIndices (next))
                                                       : _mm_packs_epi32 (indices (px), indices (next));
-                        auto* target = reinterpret_cast<__m128i*> (out + x);
-                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
+                        keepNearer (out + x, packed);
                         px = _mm_add_ps (next, four);
                     }
 
                     if (x + 3 <= xEnd)
                     {
-                        const __m128i packed = _mm_packs_epi32 (indices (px), indices (px));
-                        auto* target = reinterpret_cast<__m128i*> (out + x);
-                        _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), packed));
+                        keepNearerFour (out + x, _mm_packs_epi32 (indices (px), indices (px)));
                         x += 4;
                     }
                 }

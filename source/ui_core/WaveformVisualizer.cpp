@@ -299,17 +299,7 @@ namespace ui_core
         }
 
         if (! withPanel)
-        {
-            if (isOpaque())
-                g.fillAll (underlay);
-
-            g.setColour (style.backgroundColour);
-            if (style.cornerRadius > 0.0f)
-                g.fillRoundedRectangle (bounds, style.cornerRadius);
-            else
-                g.fillRect (bounds);
-            drawGrid (g);
-        }
+            drawPanel (g);
 
         // Without glow, drawn scaled: the traces too stay vectors.
         if (! withPanel && ! style.glowEnabled)
@@ -359,7 +349,12 @@ namespace ui_core
 
         ensureImage (backdrop, getWidth(), getHeight(), true);
         juce::Graphics g (backdrop);
+        drawPanel (g);
+        backdropValid = true;
+    }
 
+    void WaveformVisualizer::drawPanel (juce::Graphics& g) const
+    {
         if (isOpaque())
             g.fillAll (underlay);
 
@@ -371,7 +366,6 @@ namespace ui_core
             g.fillRect (bounds);
 
         drawGrid (g);
-        backdropValid = true;
     }
 
     void WaveformVisualizer::ensureOverlay()

@@ -169,6 +169,7 @@ namespace ui_core
         void settleTick();
         void startSettling (int delayMs);
 
+        void drawPanel (juce::Graphics&) const; // the underlay, the rounded panel and its grid
         void drawGrid (juce::Graphics&) const;
         void drawVignette (juce::Graphics&) const;
         void drawMarginFades (juce::Graphics&) const;
