@@ -707,10 +707,10 @@ void PluginProcessorEditor::feedTimeScope()
     auto window = timeScopeWindow (liveX, alignment, length);
     if (! window.triggered && (int) liveX.size() < processor.captureRing.getCapacity())
     {
-        // Silence: when the whole capture held no crossing at the last tick, only the pairs written
-        // since can, and the stretch just searched holds them and the window before them, so the
-        // whole capture still holds none (at 48 kHz a tick brings 2400 pairs, fewer than the
-        // stretch adds). A reset, or another alignment or length, asks again.
+        // Silence: when the whole capture held no crossing at the last tick (outside its newest
+        // window), only the pairs written since, or that window, can hold one, and the stretch just
+        // searched holds them all while fewer than triggerSearchPairs have arrived (a tick brings
+        // 2400 at 48 kHz). A reset, or another alignment or length, searches again.
         const bool stillCrossless = crossless.written >= 0 && key.written >= crossless.written
                                     && key.written - crossless.written < triggerSearchPairs
                                     && key.latencyX == crossless.latencyX && key.latencyY == crossless.latencyY
