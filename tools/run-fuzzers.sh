@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a fixed time.
+# Builds the libFuzzer targets with clang and runs each for a fixed time, JOBS targets at once.
 # Usage: run-fuzzers.sh BUILD_DIR JOBS SECONDS_PER_TARGET
 #
 # The corpora start from seeds written by tarnwell-fuzz-seeds and grow in BUILD_DIR/corpus across
@@ -25,41 +25,52 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 "$dir/tarnwell-fuzz-seeds" "$dir/seeds" < /dev/null > /dev/null
 
-summary=()
-crashed=0
-for t in "${targets[@]}"; do
-    exe="$dir/fuzz_$t"
+# Replays, then fuzzes, one target; prints what happened and leaves its summary row in
+# $scratch/<target>.row. Fails when the target crashed.
+fuzz_one() {
+    local t=$1 exe="$dir/fuzz_$1" log="$dir/fuzz_$1.log"
     mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
-    log="$dir/fuzz_$t.log"
 
-    fixtures=("$here/fuzz/regressions/$t"/*)
+    local fixtures=("$here/fuzz/regressions/$t"/*)
     if [ -e "${fixtures[0]}" ] && ! "$exe" "${fixtures[@]}" < /dev/null > "$log" 2>&1; then
         echo "== fuzz_$t: a saved crash input fails again"; tail -30 "$log"
-        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "-" "-" "-" "REGRESSION")")
-        crashed=1
-        continue
+        printf '%-8s %12s %10s %8s   %s\n' "$t" "-" "-" "-" "REGRESSION" > "$scratch/$t.row"
+        return 1
     fi
 
     echo "== fuzz_$t for $seconds s"
-    status=0
+    local status=0
     "$exe" "$dir/corpus/$t" "$dir/seeds/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$dir/artifacts/$t/" -print_final_stats=1 < /dev/null > "$log" 2>&1 || status=$?
 
+    local runs rate corpus result="no crash"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     corpus=$(find "$dir/corpus/$t" -type f | wc -l)
     if [ "$status" -ne 0 ]; then
-        crashed=1
+        local artifact
         artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
         echo "== fuzz_$t found a crash: ${artifact:-see $log}"
         grep -m1 -A12 -E "ERROR|runtime error|fuzz check failed|deadly signal" "$log" || tail -30 "$log"
-        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "CRASH ${artifact:-}")")
-    else
-        summary+=("$(printf '%-8s %12s %10s %8s   %s' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "no crash")")
+        result="CRASH ${artifact:-}"
     fi
+    printf '%-8s %12s %10s %8s   %s\n' "$t" "${runs:-?}" "${rate:-?}" "$corpus" "$result" > "$scratch/$t.row"
+    [ "$status" -eq 0 ]
+}
+
+# The targets share nothing but the seeds: run them side by side, one per core.
+crashed=0
+pids=()
+for t in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+    fuzz_one "$t" &
+    pids+=("$!")
+done
+for pid in "${pids[@]}"; do
+    wait "$pid" || crashed=1
 done
 
 echo
 printf '%-8s %12s %10s %8s   %s\n' target executions "per second" corpus result
-printf '%s\n' "${summary[@]}"
+for t in "${targets[@]}"; do cat "$scratch/$t.row"; done
 exit "$crashed"

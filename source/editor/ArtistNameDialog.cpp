@@ -1,5 +1,6 @@
 #include "editor/ArtistNameDialog.h"
 
+#include "editor/ModalOverlay.h"
 #include "presets/ArtistSettings.h"
 #include "ui_core/StylePresets.h"
 #include "ui_core/Theme.h"
@@ -162,9 +163,7 @@ void ArtistNameDialogOverlay::showOver (juce::Component& editor)
     while (auto* parent = top->getParentComponent())
         top = parent;
 
-    setBounds (top->getLocalBounds());
-    setVisible (true);
-    top->addChildComponent (this);
+    showModalOverlay (*top, *this);
 
     // Focus can only go to a component on screen (a window may be hidden by its host).
     if (dialog.isShowing())

@@ -1,6 +1,7 @@
 #include "editor/ColourOverlay.h"
 
 #include "editor/DeferredDelete.h"
+#include "editor/ModalOverlay.h"
 #include "ui_core/ThemeOverlayPanel.h"
 
 ColourOverlay::ColourOverlay (juce::Component& ownerToUse) : owner (ownerToUse) {}
@@ -44,10 +45,7 @@ void ColourOverlay::show()
         close();
     };
 
-    owner.addAndMakeVisible (*panel);
-    panel->setAlwaysOnTop (true);
-    panel->setBounds (owner.getLocalBounds());
-    panel->toFront (false);
+    showModalOverlay (owner, *panel);
 }
 
 void ColourOverlay::apply (const ui_core::ThemeSettings& settings)

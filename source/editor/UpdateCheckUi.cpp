@@ -1,6 +1,7 @@
 #include "editor/UpdateCheckUi.h"
 
 #include "editor/DeferredDelete.h"
+#include "editor/ModalOverlay.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateCheckOverlay.h"
 #include "update/UpdateCheckThread.h"
@@ -47,9 +48,7 @@ void UpdateCheckUi::showOverlay()
             dismissOverlay();
     };
 
-    owner.addAndMakeVisible (*overlay);
-    overlay->toFront (false);
-    overlay->setBounds (owner.getLocalBounds());
+    showModalOverlay (owner, *overlay);
 }
 
 void UpdateCheckUi::dismissOverlay()

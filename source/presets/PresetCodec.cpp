@@ -5,6 +5,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cmath>
 #include <cstring>
 
 PresetEncodeResult encodePreset (const std::vector<double>& table, const juce::String& artistName)
@@ -63,6 +64,15 @@ namespace
         decoded.error = message;
         return decoded;
     }
+
+    // Another writer may have put any value where we write text; a number reads as its digits,
+    // but one that is not finite has none (JUCE's conversion of it is undefined behaviour).
+    juce::String textOf (const juce::var& value)
+    {
+        if (value.isDouble() && ! std::isfinite ((double) value))
+            return {};
+        return value.toString();
+    }
 }
 
 DecodedPreset decodePreset (const void* data, size_t size)
@@ -88,10 +98,10 @@ DecodedPreset decodePreset (const void* data, size_t size)
     if (! metadata.isValid())
         return fail ("the \"metadata\" section is missing");
 
-    decoded.name = metadata.getProperty ("name").toString();
-    decoded.artist = metadata.getProperty ("artist").toString();
-    decoded.tags = metadata.getProperty ("tags").toString();
-    decoded.description = metadata.getProperty ("description").toString();
+    decoded.name = textOf (metadata.getProperty ("name"));
+    decoded.artist = textOf (metadata.getProperty ("artist"));
+    decoded.tags = textOf (metadata.getProperty ("tags"));
+    decoded.description = textOf (metadata.getProperty ("description"));
 
     const auto transferFunction = root.getChildWithName ("transferFunction");
     if (! transferFunction.isValid())
@@ -106,7 +116,7 @@ DecodedPreset decodePreset (const void* data, size_t size)
     if (! baseLayer.isValid())
         return fail ("the \"baseLayer\" section is missing");
 
-    if (baseLayer.getProperty ("compression").toString() != "zlib")
+    if (textOf (baseLayer.getProperty ("compression")) != "zlib")
         return fail ("\"compression\" must be \"zlib\"");
 
     const auto* compressed = baseLayer.getProperty ("dataF32").getBinaryData();

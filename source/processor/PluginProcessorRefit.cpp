@@ -92,6 +92,8 @@ void PluginAudioProcessor::runFitWorker (PluginAudioProcessor* processor, std::s
                                          Estimator estimator, std::vector<double> xs, std::vector<double> ys,
                                          int smoothing, int algorithmCode, MeasurementContext context)
 {
+    juce::Thread::setCurrentThreadName ("Tarnwell fit"); // found by name in debuggers and tests
+
     // Nothing may escape this thread: an exception here would end the host's process.
     try
     {

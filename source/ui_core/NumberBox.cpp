@@ -1,5 +1,6 @@
 #include "ui_core/NumberBox.h"
 
+#include "ui_core/SliderGesture.h"
 #include "ui_core/Theme.h"
 #include "ui_core/WidgetDrawing.h"
 
@@ -100,6 +101,8 @@ namespace ui_core
             if (std::abs (dy) < dragThreshold)
                 return;
             dragging = true;
+            // One drag is one host gesture; its changes are sent at once so all land inside it.
+            dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (*this);
             repaint();
         }
 
@@ -118,11 +121,13 @@ namespace ui_core
         if (getInterval() > 0.0)
             v = std::round (v / getInterval()) * getInterval();
 
-        setValue (v, juce::sendNotificationAsync);
+        setValue (v, juce::sendNotificationSync);
     }
 
     void NumberBox::mouseUp (const juce::MouseEvent& e)
     {
+        dragGesture.reset();
+
         if (editing)
             return;
 
@@ -187,8 +192,8 @@ namespace ui_core
             return;
 
         if (commit)
-            setValue (drawing::parseTypedValue (textField->getText(), getMinimum(), getMaximum(), getInterval()),
-                      juce::sendNotificationAsync);
+            setValueAsOneGesture (*this, drawing::parseTypedValue (textField->getText(), getMinimum(), getMaximum(),
+                                                                   getInterval()));
 
         removeChildComponent (textField.get());
         retiredField = std::move (textField);

@@ -43,7 +43,8 @@ namespace ui_core
     };
 
     // A caption over a large value, changed by dragging vertically (shift: ten times finer) or by
-    // typing after a click. A Slider underneath, so attachments and listeners work as usual.
+    // typing after a click. A Slider underneath, so attachments and listeners work as usual; each
+    // drag and each typed value is one drag notification, which an attachment makes a host gesture.
     class NumberBox : public juce::Slider
     {
     public:
@@ -86,6 +87,7 @@ namespace ui_core
         int dragStartY = 0;
         double dragStartValue = 0.0;
         bool fineMode = false;
+        std::unique_ptr<juce::Slider::ScopedDragNotification> dragGesture;   // while a drag runs
 
         std::unique_ptr<juce::TextEditor> textField;
         std::unique_ptr<juce::TextEditor> retiredField;   // deleted once its own callback has returned

@@ -1,5 +1,6 @@
 #include "ui_core/Rotary3DKnob.h"
 
+#include "ui_core/SliderGesture.h"
 #include "ui_core/WidgetDrawing.h"
 
 namespace ui_core
@@ -70,9 +71,8 @@ namespace ui_core
             return;
 
         if (commit)
-            slider.setValue (drawing::parseTypedValue (editor->getText(), slider.getMinimum(), slider.getMaximum(),
-                                                       slider.getInterval()),
-                             juce::sendNotificationAsync);
+            setValueAsOneGesture (slider, drawing::parseTypedValue (editor->getText(), slider.getMinimum(),
+                                                                    slider.getMaximum(), slider.getInterval()));
 
         // The field may be inside its own callback right now: take it off screen, delete it later.
         slider.removeChildComponent (editor.get());
@@ -136,6 +136,20 @@ namespace ui_core
         dragging = false;
         juce::Slider::mouseUp (e);
         repaint();
+    }
+
+    bool Rotary3DKnob::keyPressed (const juce::KeyPress& key)
+    {
+        // The framework's slider steps its value on arrow keys without a drag notification, so a
+        // host would hear no gesture: each press is made one.
+        const auto isStep = ! key.getModifiers().isAnyModifierKeyDown()
+                         && (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+                             || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey));
+        if (! isStep)
+            return juce::Slider::keyPressed (key);
+
+        const ScopedDragNotification gesture (*this);
+        return juce::Slider::keyPressed (key);
     }
 
     void Rotary3DKnob::mouseDoubleClick (const juce::MouseEvent&)

@@ -33,7 +33,7 @@ namespace ui_core
     };
 
     // The small numeric field that a double click opens over a slider. Return and focus loss
-    // commit the typed value, Escape discards it.
+    // commit the typed value (one host gesture), Escape discards it.
     class SliderTextEntry
     {
     public:
@@ -85,6 +85,7 @@ namespace ui_core
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override;
         void paint (juce::Graphics&) override;
         void resized() override;
 

@@ -150,7 +150,8 @@ namespace update
 
         // Byte by byte: the characters that matter are ASCII, which never occur inside a UTF-8
         // sequence.
-        int depth = 0, digits = 0;
+        int depth = 0, digits = 0, digitLimit = maxNumberDigits;
+        char previous = 0, beforePrevious = 0; // outside strings
         bool inString = false;
 
         for (auto* p = bytes; *p != 0; ++p)
@@ -171,9 +172,26 @@ namespace update
                 continue;
             }
 
-            digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
-            if (digits > maxNumberDigits)
+            if (c >= '0' && c <= '9')
+            {
+                if (digits == 0)
+                {
+                    auto isE = [] (char e) { return e == 'e' || e == 'E'; };
+                    const bool exponent = isE (previous) || ((previous == '+' || previous == '-') && isE (beforePrevious));
+                    digitLimit = exponent ? maxExponentDigits : maxNumberDigits;
+                }
+                if (++digits > digitLimit)
+                    return false;
+            }
+            else
+            {
+                digits = 0;
+            }
+            // JUCE reads whatever follows a minus sign as a number's digits, a string's included.
+            if (c == '-' && ! (p[1] >= '0' && p[1] <= '9'))
                 return false;
+            beforePrevious = previous;
+            previous = c;
 
             if (c == '"')
             {

@@ -59,15 +59,18 @@ namespace update
 
     // Limits on what a reply may hold. JSON::parse recurses once per nesting level, so a reply of
     // deeply nested arrays could overflow the message thread's stack inside the host, and it reads
-    // a number's digits into a 64-bit integer without checking for overflow: such replies are
-    // refused before parsing. The release notes shown are capped in number and length.
+    // a number's digits into a 64-bit integer and its exponent's into an int without checking for
+    // overflow: such replies are refused before parsing. The release notes shown are capped in
+    // number and length.
     inline constexpr int maxReplyNesting = 8;
     inline constexpr int maxNumberDigits = 18;
+    inline constexpr int maxExponentDigits = 4;
     inline constexpr int maxChangeEntries = 12;
     inline constexpr int maxChangeLength = 200;
 
     // True when the reply is UTF-8, no array or object lies deeper than maxReplyNesting and no run
-    // of digits is longer than maxNumberDigits (inside strings neither counts). Linear, no recursion.
+    // of digits is longer than maxNumberDigits, or maxExponentDigits after an exponent's "e", and
+    // every minus sign comes before a digit (inside strings none of it counts). Linear, no recursion.
     bool isReplySafeToParse (const juce::String& text);
 
     // Maps the service's reply body (empty when the request failed) to the dialog's contents.

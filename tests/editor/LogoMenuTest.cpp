@@ -81,7 +81,8 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
     const Row rows[] = {
         { 0, "logoMenuArtist", [this] { return editor->artistNamePrompt.getOverlay() != nullptr; } },
         { 1, "logoMenuTheme",  [this] { return editor->colourOverlay.getPanel() != nullptr; } },
-        { 2, "logoMenuUpdate", [] { return true; } },
+        { 2, "logoMenuUpdate", [this] { return editor->updateCheck.getOverlay() != nullptr
+                                                && editor->updateCheck.getThread() != nullptr; } },
     };
 
     for (const auto& row : rows)
@@ -111,6 +112,8 @@ TEST_F (LogoMenuTest, ItemClickClosesTheMenuThenRunsItsAction)
             editor->dismissArtistNameDialog();
         if (editor->colourOverlay.getPanel() != nullptr)
             click (editor->colourOverlay.getPanel()->cancelBtn);
+        if (editor->updateCheck.getOverlay() != nullptr)
+            editor->dismissUpdateOverlay();
         testing_support::pumpMessages (10);
     }
 }

@@ -294,6 +294,10 @@ TEST (UpdateCheck, HostileRepliesAreRefusedOrCapped)
         { "a number of 20 digits", reply ("[69999999999999999999]"), Kind::unreadableReply, 0 },
         { "a number of 18 digits, and long digit runs in strings", reply (R"([699999999999999999, "12345678901234567890"])"),
           Kind::updateAvailable, 2 },
+        // ... and an exponent's into an int; after a minus sign it reads even a string's digits.
+        { "an exponent of 13 digits", reply ("[2e2021522021510]"), Kind::unreadableReply, 0 },
+        { "ordinary exponents and negative numbers", reply ("[-1.5e-300, 2E+12, -7]"), Kind::updateAvailable, 3 },
+        { "a minus sign before a string", R"({"version":-"1222222222222222222"})", Kind::unreadableReply, 0 },
         { "5000 changes", reply ("[" + many.joinIntoString (",") + "]"), Kind::updateAvailable, update::maxChangeEntries },
         { "a 100000-character change", reply ("[\"" + longEntry + "\"]"), Kind::updateAvailable, 1 },
     };

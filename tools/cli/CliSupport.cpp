@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace cli
@@ -139,9 +140,53 @@ AudioData readAudioFile (const juce::File& file, juce::int64 newest)
     return readAudioStream (std::move (stream), name, newest);
 }
 
+namespace
+{
+    // JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading the chunk:
+    // a damaged or hostile header could ask for gigabytes. Walks the chunks of a RIFF, RF64 or FORM
+    // file and names the first (other than the samples, checked once the reader knows their
+    // format) that claims more bytes than the file holds; empty when there is none.
+    std::string chunkPastTheEnd (juce::InputStream& in)
+    {
+        const juce::int64 total = in.getTotalLength();
+        char id[4] = {};
+        if (total < 12 || ! in.setPosition (0) || in.read (id, 4) != 4)
+            return {};
+
+        const bool riff = std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0;
+        const bool form = std::memcmp (id, "FORM", 4) == 0;
+        std::string found;
+        if ((riff || form) && in.setPosition (12))
+        {
+            for (juce::int64 start = 12; start + 8 <= total;)
+            {
+                if (in.read (id, 4) != 4)
+                    break;
+                const auto size = (juce::int64) (juce::uint32) (form ? in.readIntBigEndian() : in.readInt());
+                const std::string chunk (id, 4);
+                if (size > total - (start + 8))
+                {
+                    // The samples' own size is judged later, in frames; RF64 keeps it elsewhere.
+                    if (chunk != "data" && chunk != "SSND")
+                        found = chunk;
+                    break;
+                }
+                start += 8 + size + (size & 1);
+                if (! in.setPosition (start))
+                    break;
+            }
+        }
+        in.setPosition (0);
+        return found;
+    }
+}
+
 AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std::string& name, juce::int64 newest)
 {
     const juce::int64 available = stream->getTotalLength();
+    if (const auto chunk = chunkPastTheEnd (*stream); ! chunk.empty())
+        throw Failure (name + " is damaged: its \"" + chunk + "\" chunk claims more bytes than the file holds");
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));

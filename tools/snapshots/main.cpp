@@ -103,6 +103,12 @@ int main (int argc, char** argv)
     feed (processor, 8192, false);
     settle (*editor, 3);
     save (*editor, folder.getChildFile ("sidechain-warning.png"));
+
+    // "Check for Updates..." while the warning shows: the dialog lies above it.
+    editor->showUpdateOverlay();
+    save (*editor, folder.getChildFile ("update-over-sidechain-warning.png"));
+    editor->dismissUpdateOverlay();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     processor.enableAllBuses();
 
     const auto& parameters = processor.parameterHandles;
