@@ -1,6 +1,7 @@
 // The editor's per-frame cost: one live tick of the 50 ms timer with a full capture ring (snapshot,
 // alignment and feed; both views), and a full paint of the 700 x 550 editor with glow on, software
-// renderer, after a fresh tick so the plot's glow has new data to draw. Bars: tick 2 ms, paint 10 ms.
+// renderer, after a fresh tick so the plot's glow has new data to draw. Bars: tick 2 ms, paint 8 ms
+// (a 60 Hz frame with room to spare), the 8k time window included.
 
 #include "JuceBenchmarkMain.h"
 #include "editor/PluginEditor.h"

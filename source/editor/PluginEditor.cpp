@@ -94,6 +94,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& p)
 
     visualizer = std::make_unique<ui_core::WaveformVisualizer>();
     visualizer->setStyle (ui_core::visualizerStyle());
+    visualizer->setUnderlay (backgroundFor (*this));
     addAndMakeVisible (*visualizer);
     visualizer->toBack();
 
@@ -659,16 +660,20 @@ void PluginProcessorEditor::timerCallback()
 
     if (visualizer != nullptr && ! frozen.load())
     {
-        const int n = processor.captureRing.getCapacity();
-        liveX.assign ((size_t) n, 0.0);
-        liveY.assign ((size_t) n, 0.0);
-        processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
-
         if (processor.parameterHandles.isTimeMode())
             feedTimeScope();
         else
             feedTransferPlot();
     }
+}
+
+void PluginProcessorEditor::takeNewestPairs (int count)
+{
+    // The feeds read the capture from its newest end: the newest pairs stand for all of it.
+    const int n = juce::jlimit (1, processor.captureRing.getCapacity(), count);
+    liveX.resize ((size_t) n);
+    liveY.resize ((size_t) n);
+    processor.captureRing.snapshot (liveX.data(), liveY.data(), n);
 }
 
 LiveAlignment PluginProcessorEditor::liveAlignment() const
@@ -684,13 +689,41 @@ DisplayGains PluginProcessorEditor::displayGains() const
 
 void PluginProcessorEditor::feedTransferPlot()
 {
-    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, liveAlignment(), displayGains(), 2048));
+    const auto alignment = liveAlignment();
+    takeNewestPairs (livePointCount + alignment.headroom);
+    visualizer->setLivePoints (liveTransferPoints (liveX, liveY, alignment, displayGains(), livePointCount));
 }
 
 void PluginProcessorEditor::feedTimeScope()
 {
-    auto traces = liveTimeScope (liveX, liveY, liveAlignment(), displayGains(),
-                                 processor.parameterHandles.timeWindowSamples());
+    const auto alignment = liveAlignment();
+    const int length = processor.parameterHandles.timeWindowSamples();
+    const CrosslessCapture key { processor.captureRing.getTotalWritten(), processor.parameterHandles.latencyX.get(),
+                                 processor.parameterHandles.latencyY.get(), length };
+
+    // A signal crosses zero within the newest stretch; only without a crossing there does the
+    // trigger search the whole capture.
+    takeNewestPairs (length + alignment.headroom + triggerSearchPairs);
+    auto window = timeScopeWindow (liveX, alignment, length);
+    if (! window.triggered && (int) liveX.size() < processor.captureRing.getCapacity())
+    {
+        // Silence: when the whole capture held no crossing at the last tick (outside its newest
+        // window), only the pairs written since, or that window, can hold one, and the stretch just
+        // searched holds them all while fewer than triggerSearchPairs have arrived (a tick brings
+        // 2400 at 48 kHz). A reset, or another alignment or length, searches again.
+        const bool stillCrossless = crossless.written >= 0 && key.written >= crossless.written
+                                    && key.written - crossless.written < triggerSearchPairs
+                                    && key.latencyX == crossless.latencyX && key.latencyY == crossless.latencyY
+                                    && key.length == crossless.length;
+        if (! stillCrossless)
+        {
+            takeNewestPairs (processor.captureRing.getCapacity());
+            window = timeScopeWindow (liveX, alignment, length);
+        }
+    }
+    crossless = window.triggered ? CrosslessCapture {} : key;
+
+    auto traces = liveTimeScope (liveX, liveY, alignment, displayGains(), window);
     visualizer->setTimeTraces (std::move (traces.x), std::move (traces.y));
 }
 

@@ -161,6 +161,9 @@ private:
     LiveAlignment liveAlignment() const;
     DisplayGains displayGains() const;
 
+    // The newest captured pairs, reused by every live tick.
+    void takeNewestPairs (int count);
+
     // What the status line shows: the processor's fit as last seen, and a message on top of it.
     uint32_t shownFitSerial = 0;
     struct StatusMessage
@@ -171,8 +174,20 @@ private:
     std::optional<StatusMessage> statusMessage;
     bool statusStale = true;
 
-    // Reused by every live tick so the 20 Hz feed does not allocate 2 MiB each time.
+    // Reused by every live tick so the 20 Hz feed does not allocate each time.
     std::vector<double> liveX, liveY;
+    static constexpr int livePointCount = 2048;
+    static constexpr int triggerSearchPairs = 4096;
+
+    // The capture's total written when the whole capture last held no rising crossing of X outside
+    // its newest window (-1: not known), and the latencies and window length it was sought with.
+    struct CrosslessCapture
+    {
+        int64_t written = -1;
+        float latencyX = 0.0f, latencyY = 0.0f;
+        int length = 0;
+    };
+    CrosslessCapture crossless;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 

@@ -172,6 +172,7 @@ ScopeWindow timeScopeWindow (const std::vector<double>& capturedX, const LiveAli
             if (before <= 0.0 && after > 0.0)
             {
                 window.start = k;
+                window.triggered = true;
                 return window;
             }
             after = before;
@@ -187,7 +188,15 @@ ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
                            DisplayGains gains,
                            int windowLength)
 {
-    const auto window = timeScopeWindow (capturedX, a, windowLength);
+    return liveTimeScope (capturedX, capturedY, a, gains, timeScopeWindow (capturedX, a, windowLength));
+}
+
+ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
+                           const std::vector<double>& capturedY,
+                           const LiveAlignment& a,
+                           DisplayGains gains,
+                           const ScopeWindow& window)
+{
     ScopeTraces traces;
     traces.x.resize (static_cast<std::size_t> (window.length));
     traces.y.resize (static_cast<std::size_t> (window.length));

@@ -64,6 +64,7 @@ std::vector<std::pair<double, double>> liveTransferPoints (const std::vector<dou
 struct ScopeWindow
 {
     int start = 0, length = 0;
+    bool triggered = false; // a crossing was found
 };
 ScopeWindow timeScopeWindow (const std::vector<double>& capturedX, const LiveAlignment& alignment, int windowLength);
 
@@ -77,3 +78,10 @@ ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
                            const LiveAlignment& alignment,
                            DisplayGains gains,
                            int windowLength);
+
+// The same over a window already found.
+ScopeTraces liveTimeScope (const std::vector<double>& capturedX,
+                           const std::vector<double>& capturedY,
+                           const LiveAlignment& alignment,
+                           DisplayGains gains,
+                           const ScopeWindow& window);

@@ -77,13 +77,15 @@ bool CaptureRingBuffer::copyIfConsistent (double* outX, double* outY, int n) noe
     return sequence.load (std::memory_order_relaxed) == s1;
 }
 
-void CaptureRingBuffer::copyFromLastGood (double* outX, double* outY, int n, bool zeroFillMissing) const noexcept
+void CaptureRingBuffer::copyFromLastGood (double* outX, double* outY, int n) const noexcept
 {
-    const int m = zeroFillMissing ? std::min (n, lastGoodCount.load (std::memory_order_relaxed)) : n;
-    std::memcpy (outX, lastGoodX.get(), sizeof (double) * (size_t) m);
-    std::memcpy (outY, lastGoodY.get(), sizeof (double) * (size_t) m);
-    std::fill (outX + m, outX + n, 0.0);
-    std::fill (outY + m, outY + n, 0.0);
+    // The newest pairs of the last good copy, whatever its length: at the end, zeros before them.
+    const int have = lastGoodCount.load (std::memory_order_relaxed);
+    const int m = std::min (n, have);
+    std::fill (outX, outX + (n - m), 0.0);
+    std::fill (outY, outY + (n - m), 0.0);
+    std::memcpy (outX + (n - m), lastGoodX.get() + (have - m), sizeof (double) * (size_t) m);
+    std::memcpy (outY + (n - m), lastGoodY.get() + (have - m), sizeof (double) * (size_t) m);
 }
 
 bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
@@ -107,7 +109,7 @@ bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
         {
             if (lastGoodCount.load (std::memory_order_relaxed) >= n)
             {
-                copyFromLastGood (outX, outY, n, false);
+                copyFromLastGood (outX, outY, n);
                 return false;
             }
             continue;
@@ -122,7 +124,7 @@ bool CaptureRingBuffer::snapshot (double* outX, double* outY, int n) noexcept
         }
     }
 
-    copyFromLastGood (outX, outY, n, true);
+    copyFromLastGood (outX, outY, n);
     return false;
 }
 

@@ -36,7 +36,7 @@ private:
     using Slot = std::atomic<double>;
 
     bool copyIfConsistent (double* outX, double* outY, int numSamples) noexcept;
-    void copyFromLastGood (double* outX, double* outY, int numSamples, bool zeroFillMissing) const noexcept;
+    void copyFromLastGood (double* outX, double* outY, int numSamples) const noexcept;
 
     std::unique_ptr<Slot[]> xHistory;
     std::unique_ptr<Slot[]> yHistory;

@@ -14,10 +14,54 @@
  #define TARNWELL_GLOW_SSE 0
 #endif
 
+// On x86-64 the busiest kernels also have AVX2 loops, which run before the SSE2 ones when the
+// processor has AVX2 (checked once); the rest of the build stays at the baseline instruction set.
+#if TARNWELL_GLOW_SSE && (defined (__x86_64__) || defined (_M_X64))
+ #include <immintrin.h>
+ #define TARNWELL_GLOW_AVX2 1
+ #if defined (_MSC_VER) && ! defined (__clang__)
+  #include <intrin.h>
+  #define TARNWELL_AVX2_FUNCTION
+ #else
+  #define TARNWELL_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+ #endif
+#else
+ #define TARNWELL_GLOW_AVX2 0
+#endif
+
 namespace ui_core::glow
 {
     namespace
     {
+        bool processorHasAvx2() noexcept
+        {
+           #if TARNWELL_GLOW_AVX2
+            #if defined (_MSC_VER) && ! defined (__clang__)
+             int info[4];
+             __cpuid (info, 0);
+             if (info[0] < 7)
+                 return false;
+             __cpuid (info, 1);
+             const bool osSavesAvx = (info[2] & (1 << 27)) != 0 && (info[2] & (1 << 28)) != 0 && (_xgetbv (0) & 6) == 6;
+             __cpuidex (info, 7, 0);
+             return osSavesAvx && (info[1] & (1 << 5)) != 0;
+            #else
+             __builtin_cpu_init();
+             return __builtin_cpu_supports ("avx2");
+            #endif
+           #else
+            return false;
+           #endif
+        }
+
+        bool& wideVectorsWanted() noexcept
+        {
+            static bool wanted = processorHasAvx2();
+            return wanted;
+        }
+
+        inline bool wide() noexcept { return TARNWELL_GLOW_AVX2 && wideVectorsWanted(); }
+
         // floor and ceil to int without a library call (values well inside the int range).
         inline int floorToInt (float v) noexcept { const int i = (int) v; return i - (v < (float) i ? 1 : 0); }
         inline int ceilToInt (float v) noexcept  { const int i = (int) v; return i + (v > (float) i ? 1 : 0); }
@@ -173,6 +217,12 @@ namespace ui_core::glow
         return out;
     }
 
+    bool useWideVectors (bool wanted) noexcept
+    {
+        wideVectorsWanted() = wanted && processorHasAvx2();
+        return wideVectorsWanted();
+    }
+
     Polylines transformed (const Polylines& lines, const juce::AffineTransform& transform)
     {
         Polylines out (lines.size());
@@ -186,6 +236,267 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
+    namespace
+    {
+        // The values and per-row spans of a field being stamped, in either orientation.
+        struct StampGrid
+        {
+            std::uint16_t* values;
+            int width, height;
+            std::pair<int, int>* spans;
+            float limit, scale;
+        };
+
+       #if TARNWELL_GLOW_SSE
+        // Each stored index becomes the smaller of it and the new one: eight indices, or four.
+        inline void keepNearer (std::uint16_t* out, __m128i indices) noexcept
+        {
+            auto* target = reinterpret_cast<__m128i*> (out);
+            _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), indices));
+        }
+
+        inline void keepNearerFour (std::uint16_t* out, __m128i indices) noexcept
+        {
+            auto* target = reinterpret_cast<__m128i*> (out);
+            _mm_storel_epi64 (target, _mm_min_epi16 (_mm_loadl_epi64 (target), indices));
+        }
+       #endif
+
+       #if TARNWELL_GLOW_AVX2
+        // The interior rows of an upright segment (below), sixteen pixels at a time, with the same
+        // arithmetic as the SSE2 loop: out[x] = min (out[x], index of k e^2), e rising by one per
+        // pixel from `start`. Returns where it stopped.
+        TARNWELL_AVX2_FUNCTION int uprightRunWide (std::uint16_t* out, int x, int xEnd, float start, float k, float ceilingValue)
+        {
+            const __m256 lanes = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), eight = _mm256_set1_ps (8.0f);
+            const __m256 vk = _mm256_set1_ps (k), half = _mm256_set1_ps (0.5f), ceiling = _mm256_set1_ps (ceilingValue);
+            __m256 e = _mm256_add_ps (_mm256_set1_ps (start), lanes);
+
+            for (; x + 15 <= xEnd; x += 16)
+            {
+                const __m256 next = _mm256_add_ps (e, eight);
+                const __m256i low = _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (e, e), vk), half), ceiling));
+                const __m256i high = _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (next, next), vk), half), ceiling));
+                // The pack works within each 128-bit half: the quadwords go back into pixel order.
+                const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (low, high), 0xd8);
+                auto* target = reinterpret_cast<__m256i*> (out + x);
+                _mm256_storeu_si256 (target, _mm256_min_epi16 (_mm256_loadu_si256 (target), packed));
+                e = _mm256_add_ps (next, eight);
+            }
+
+            return x;
+        }
+       #endif
+
+        // One segment into a grid, in the grid's own pixel coordinates: pixel (x, y) has its centre at
+        // (x + 0.5, y + 0.5).
+        void stampSegment (const StampGrid& grid, juce::Point<float> a, juce::Point<float> b)
+        {
+            const int w = grid.width, h = grid.height;
+            const float limit = grid.limit, scale = grid.scale;
+            constexpr auto farAway = DistanceField::farAway;
+
+            const auto d = b - a;
+            const float lengthSquared = d.x * d.x + d.y * d.y;
+            const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+
+            const int yStart = std::max (0, floorToInt (std::min (a.y, b.y) - limit - 0.5f));
+            const int yEnd = std::min (h - 1, ceilToInt (std::max (a.y, b.y) + limit - 0.5f));
+
+            const bool steep = std::abs (d.y) > 1.0e-6f;
+            const float inverseDy = steep ? 1.0f / d.y : 0.0f;
+
+            // A segment steeper than 45 degrees: on rows where every pixel within reach projects inside
+            // it, the distance is the perpendicular one, k (px - c)^2 with c moving along the row by
+            // dx/dy per row. Dense traces consist mostly of such rows.
+            const bool upright = std::abs (d.y) > std::abs (d.x);
+            const float dxdy = upright ? d.x * inverseDy : 0.0f;
+            const float perpendicular = upright ? scale * d.y * d.y * inverseLength : 0.0f;
+            const float halfWidth = upright ? limit * std::sqrt (lengthSquared) / std::abs (d.y) : 0.0f;
+
+            // Those rows, found once: the visited columns (the reach, whole groups of four and the
+            // rounding to pixels, at most halfWidth + 5 from the crossing) project at u -+ e, u being
+            // the row's crossing on the segment, from 0 to 1.
+            int interiorStart = 1, interiorEnd = 0;
+            if (upright)
+            {
+                const float e = (halfWidth + 5.0f) * std::abs (d.x) * inverseLength;
+                const float u0 = a.y + e * d.y, u1 = a.y + (1.0f - e) * d.y; // rows' centres at u = e and u = 1 - e
+                if (e < 0.5f)
+                {
+                    interiorStart = ceilToInt (std::min (u0, u1) - 0.5f) + 1;
+                    interiorEnd = floorToInt (std::max (u0, u1) - 0.5f) - 1;
+                }
+            }
+
+           #if TARNWELL_GLOW_SSE
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
+            const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vscale = _mm_set1_ps (scale);
+            const __m128 half = _mm_set1_ps (0.5f), ceiling = _mm_set1_ps ((float) farAway);
+            const __m128 slope = _mm_set1_ps (d.x * inverseLength), vk = _mm_set1_ps (perpendicular);
+            const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+           #endif
+
+            for (int y = yStart; y <= yEnd; ++y)
+            {
+                const float cy = (float) y + 0.5f;
+                const float py = cy - a.y;
+                std::uint16_t* out = grid.values + (size_t) y * (size_t) w;
+
+                if (upright && y >= interiorStart && y <= interiorEnd)
+                {
+                    const float c = py * dxdy; // where the segment's line crosses this row, from a.x
+                    const int xStart = std::max (0, floorToInt (a.x + c - halfWidth - 0.5f));
+                    const int xEnd = std::min (w - 1, xStart + ((ceilToInt (a.x + c + halfWidth - 0.5f) - xStart) | 3));
+
+                    if (xStart > xEnd)
+                        continue;
+
+                    grid.spans[y].first = std::min (grid.spans[y].first, xStart);
+                    grid.spans[y].second = std::max (grid.spans[y].second, xEnd + 1);
+                    int x = xStart;
+
+                   #if TARNWELL_GLOW_AVX2
+                    if (wide())
+                        x = uprightRunWide (out, x, xEnd, (float) x + 0.5f - a.x - c, perpendicular, (float) farAway);
+                   #endif
+
+                   #if TARNWELL_GLOW_SSE
+                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x - c), lanes);
+
+                    auto indices = [&] (__m128 e)
+                    {
+                        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (e, e), vk), half);
+                        return _mm_cvttps_epi32 (_mm_min_ps (v, ceiling));
+                    };
+
+                    for (; x + 7 <= xEnd; x += 8)
+                    {
+                        const __m128 next = _mm_add_ps (px, four);
+                        keepNearer (out + x, _mm_packs_epi32 (indices (px), indices (next)));
+                        px = _mm_add_ps (next, four);
+                    }
+
+                    if (x + 3 <= xEnd)
+                    {
+                        keepNearerFour (out + x, _mm_packs_epi32 (indices (px), indices (px)));
+                        x += 4;
+                    }
+                   #endif
+
+                    for (; x <= xEnd; ++x)
+                    {
+                        const float e = (float) x + 0.5f - a.x - c;
+                        out[x] = std::min (out[x], (std::uint16_t) std::min (e * e * perpendicular + 0.5f, (float) farAway));
+                    }
+                    continue;
+                }
+
+                // The part of the segment within reach of this row bounds the columns to visit.
+                float t0 = 0.0f, t1 = 1.0f;
+                if (steep)
+                {
+                    t0 = ((cy - limit) - a.y) * inverseDy;
+                    t1 = ((cy + limit) - a.y) * inverseDy;
+                    if (t0 > t1)
+                        std::swap (t0, t1);
+                    t0 = std::max (t0, 0.0f);
+                    t1 = std::min (t1, 1.0f);
+                    if (t0 > t1)
+                        continue;
+                }
+                else if (std::abs (py) > limit)
+                {
+                    continue;
+                }
+
+                const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
+                const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
+                int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
+
+                // Whole groups of four: extra pixels just get their true distance.
+                xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 3));
+
+                int x = xStart;
+
+                grid.spans[y].first = std::min (grid.spans[y].first, xStart);
+                grid.spans[y].second = std::max (grid.spans[y].second, xEnd + 1);
+
+               #if TARNWELL_GLOW_SSE
+                {
+                    // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d; stored: min (old, index of |e|^2).
+                    const __m128 vpy = _mm_set1_ps (py), offset = _mm_set1_ps (py * d.y * inverseLength);
+                    __m128 px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), lanes);
+
+                    auto indices = [&] (__m128 p)
+                    {
+                        const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (p, slope), offset), zero), one);
+                        const __m128 ex = _mm_sub_ps (p, _mm_mul_ps (t, vdx));
+                        const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
+                        const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+                        return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (d2, vscale), half), ceiling));
+                    };
+
+                    // Where every pixel projects inside the segment (t from 0 to 1), only the
+                    // perpendicular distance counts: (px dy - py dx)^2 / |d|^2, fewer operations.
+                    int insideFrom = xEnd + 1, insideTo = xEnd;
+                    if (std::abs (d.x) > 1.0e-6f)
+                    {
+                        const float p0 = -py * d.y / d.x, p1 = (lengthSquared - py * d.y) / d.x;
+                        insideFrom = ceilToInt (std::min (p0, p1) + a.x - 0.5f);
+                        insideTo = floorToInt (std::max (p0, p1) + a.x - 0.5f);
+                    }
+                    else if (const float t = py * d.y * inverseLength; lengthSquared > 0.0f && t >= 0.0f && t <= 1.0f)
+                    {
+                        insideFrom = xStart;
+                    }
+
+                    const __m128 across = _mm_set1_ps (py * d.x), inverse = _mm_set1_ps (scale * inverseLength);
+
+                    auto perpendicularIndices = [&] (__m128 p)
+                    {
+                        const __m128 e = _mm_sub_ps (_mm_mul_ps (p, vdy), across);
+                        return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (e, e), inverse), half), ceiling));
+                    };
+
+                    for (; x + 7 <= xEnd; x += 8)
+                    {
+                        const __m128 next = _mm_add_ps (px, four);
+                        const bool inside = x >= insideFrom && x + 7 <= insideTo;
+                        const __m128i packed = inside ? _mm_packs_epi32 (perpendicularIndices (px), perpendicularIndices (next))
+                                                      : _mm_packs_epi32 (indices (px), indices (next));
+                        keepNearer (out + x, packed);
+                        px = _mm_add_ps (next, four);
+                    }
+
+                    if (x + 3 <= xEnd)
+                    {
+                        keepNearerFour (out + x, _mm_packs_epi32 (indices (px), indices (px)));
+                        x += 4;
+                    }
+                }
+               #endif
+
+                for (; x <= xEnd; ++x)
+                {
+                    const float px = (float) x + 0.5f - a.x;
+                    const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
+                    const float ex = px - t * d.x, ey = py - t * d.y;
+                    const auto index = (std::uint16_t) std::min ((ex * ex + ey * ey) * scale + 0.5f, (float) farAway);
+                    out[x] = std::min (out[x], index);
+                }
+            }
+        }
+
+        //==============================================================================================
+
+        // Rough cost of stamping segments row by row: lines visited times the groups on each.
+        float stampCost (float along, float across, float reach) noexcept
+        {
+            return (across + 2.0f * reach) * (2.0f + (along + 2.0f * reach) * 0.125f);
+        }
+    }
+
     void DistanceField::reset (juce::Rectangle<int> newArea, float maxDistance, float indexScale)
     {
         limit = maxDistance;
@@ -194,6 +505,7 @@ namespace ui_core::glow
         if (newArea.getWidth() != area.getWidth() || newArea.getHeight() != area.getHeight() || values.empty())
         {
             values.assign ((size_t) std::max (0, newArea.getWidth() * newArea.getHeight()), farAway);
+            transposed.clear();
         }
         else
         {
@@ -210,114 +522,137 @@ namespace ui_core::glow
 
     void DistanceField::add (const Polylines& lines)
     {
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                addSegment (line[0], line[0]);
-
-            for (size_t i = 1; i < line.size(); ++i)
-                addSegment (line[i - 1], line[i]);
-        }
-    }
-
-    void DistanceField::addSegment (juce::Point<float> a, juce::Point<float> b)
-    {
         const int w = area.getWidth(), h = area.getHeight();
         if (w <= 0 || h <= 0)
             return;
 
-        // Work in the field's own pixel grid; pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-        a -= area.getPosition().toFloat();
-        b -= area.getPosition().toFloat();
+        const auto origin = area.getPosition().toFloat();
 
-        const auto d = b - a;
-        const float lengthSquared = d.x * d.x + d.y * d.y;
-        const float inverseLength = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        // Tall, narrow strokes (a dense trace over time) cost far less column by column, where each
+        // stays long along the stamped lines: such a batch goes into a transposed grid, then back.
+        float byRows = 0.0f, byColumns = 0.0f;
+        for (const auto& line : lines)
+            for (size_t i = 1; i < line.size(); ++i)
+            {
+                const auto d = line[i] - line[i - 1];
+                byRows += stampCost (std::abs (d.x), std::abs (d.y), limit);
+                byColumns += stampCost (std::abs (d.y), std::abs (d.x), limit);
+            }
 
-        const int yStart = std::max (0, floorToInt (std::min (a.y, b.y) - limit - 0.5f));
-        const int yEnd = std::min (h - 1, ceilToInt (std::max (a.y, b.y) + limit - 0.5f));
-
-        const bool steep = std::abs (d.y) > 1.0e-6f;
-        const float inverseDy = steep ? 1.0f / d.y : 0.0f;
-
-        for (int y = yStart; y <= yEnd; ++y)
+        if (byColumns + (float) (w * h) * 0.0625f < 0.8f * byRows)
         {
-            const float cy = (float) y + 0.5f;
+            addTransposed (lines);
+            return;
+        }
 
-            // The part of the segment within reach of this row bounds the columns to visit.
-            float t0 = 0.0f, t1 = 1.0f;
-            if (steep)
-            {
-                t0 = ((cy - limit) - a.y) * inverseDy;
-                t1 = ((cy + limit) - a.y) * inverseDy;
-                if (t0 > t1)
-                    std::swap (t0, t1);
-                t0 = std::max (t0, 0.0f);
-                t1 = std::min (t1, 1.0f);
-                if (t0 > t1)
-                    continue;
-            }
-            else if (std::abs (cy - a.y) > limit)
-            {
-                continue;
-            }
+        const StampGrid grid { values.data(), w, h, spans.data(), limit, scale };
 
-            const float xa = a.x + d.x * t0, xb = a.x + d.x * t1;
-            const int xStart = std::max (0, floorToInt (std::min (xa, xb) - limit - 0.5f));
-            int xEnd = std::min (w - 1, ceilToInt (std::max (xa, xb) + limit - 0.5f));
+        for (const auto& line : lines)
+        {
+            if (line.size() == 1)
+                stampSegment (grid, line[0] - origin, line[0] - origin);
 
-            // Whole groups of eight: extra pixels just get their true distance.
-            xEnd = std::min (w - 1, xStart + ((xEnd - xStart) | 7));
-
-            std::uint16_t* out = values.data() + (size_t) (y * w);
-            const float py = cy - a.y;
-            int x = xStart;
-
-            spans[(size_t) y].first = std::min (spans[(size_t) y].first, xStart);
-            spans[(size_t) y].second = std::max (spans[(size_t) y].second, xEnd + 1);
-
-           #if TARNWELL_GLOW_SSE
-            {
-                // t = clamp ((p - a) . d / |d|^2, 0, 1), e = (p - a) - t d; stored: min (old, index of |e|^2).
-                const __m128 vdx = _mm_set1_ps (d.x), vdy = _mm_set1_ps (d.y), vpy = _mm_set1_ps (py);
-                const __m128 slope = _mm_set1_ps (d.x * inverseLength), offset = _mm_set1_ps (py * d.y * inverseLength);
-                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), eight = _mm_set1_ps (8.0f);
-                const __m128 vscale = _mm_set1_ps (scale), half = _mm_set1_ps (0.5f), ceiling = _mm_set1_ps ((float) farAway);
-                __m128 px0 = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
-                __m128 px1 = _mm_add_ps (px0, _mm_set1_ps (4.0f));
-
-                auto indices = [&] (__m128 px)
-                {
-                    const __m128 t = _mm_min_ps (_mm_max_ps (_mm_add_ps (_mm_mul_ps (px, slope), offset), zero), one);
-                    const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx));
-                    const __m128 ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
-                    const __m128 d2 = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
-                    return _mm_cvttps_epi32 (_mm_min_ps (_mm_add_ps (_mm_mul_ps (d2, vscale), half), ceiling));
-                };
-
-                for (; x + 7 <= xEnd; x += 8)
-                {
-                    const __m128i packed = _mm_packs_epi32 (indices (px0), indices (px1));
-                    auto* target = reinterpret_cast<__m128i*> (out + x);
-                    _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), packed));
-                    px0 = _mm_add_ps (px0, eight);
-                    px1 = _mm_add_ps (px1, eight);
-                }
-            }
-           #endif
-
-            for (; x <= xEnd; ++x)
-            {
-                const float px = (float) x + 0.5f - a.x;
-                const float t = std::min (std::max ((px * d.x + py * d.y) * inverseLength, 0.0f), 1.0f);
-                const float ex = px - t * d.x, ey = py - t * d.y;
-                const auto index = (std::uint16_t) std::min ((ex * ex + ey * ey) * scale + 0.5f, (float) farAway);
-                out[x] = std::min (out[x], index);
-            }
+            for (size_t i = 1; i < line.size(); ++i)
+                stampSegment (grid, line[i - 1] - origin, line[i] - origin);
         }
     }
 
-    //==============================================================================================
+    void DistanceField::addTransposed (const Polylines& lines)
+    {
+        const int w = area.getWidth(), h = area.getHeight();
+
+        // Column x of the area is row x of the transposed grid.
+        if (transposed.size() != values.size())
+            transposed.assign (values.size(), farAway);
+        columnSpans.assign ((size_t) w, { h, 0 });
+
+        const StampGrid grid { transposed.data(), h, w, columnSpans.data(), limit, scale };
+        const auto flip = [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); };
+
+        for (const auto& line : lines)
+        {
+            if (line.size() == 1)
+                stampSegment (grid, flip (line[0]), flip (line[0]));
+
+            for (size_t i = 1; i < line.size(); ++i)
+                stampSegment (grid, flip (line[i - 1]), flip (line[i]));
+        }
+
+        // The box the batch reached, in area coordinates.
+        int x0 = w, x1 = 0, y0 = h, y1 = 0;
+        for (int x = 0; x < w; ++x)
+        {
+            const auto span = columnSpans[(size_t) x];
+            if (span.first >= span.second)
+                continue;
+            x0 = std::min (x0, x);
+            x1 = x + 1;
+            y0 = std::min (y0, span.first);
+            y1 = std::max (y1, span.second);
+        }
+
+        if (x0 >= x1)
+            return;
+
+        // Blocks of eight by eight: transposed back and merged, the transposed grid left at farAway.
+        x0 &= ~7;
+        y0 &= ~7;
+
+        for (int by = y0; by < y1; by += 8)
+        {
+            for (int bx = x0; bx < x1; bx += 8)
+            {
+               #if TARNWELL_GLOW_SSE
+                if (bx + 8 <= w && by + 8 <= h)
+                {
+                    __m128i r[8];
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        auto* source = reinterpret_cast<__m128i*> (transposed.data() + (size_t) (bx + i) * (size_t) h + (size_t) by);
+                        r[i] = _mm_loadu_si128 (source);
+                        _mm_storeu_si128 (source, _mm_set1_epi16 ((short) farAway));
+                    }
+
+                    const __m128i t0 = _mm_unpacklo_epi16 (r[0], r[1]), t1 = _mm_unpackhi_epi16 (r[0], r[1]);
+                    const __m128i t2 = _mm_unpacklo_epi16 (r[2], r[3]), t3 = _mm_unpackhi_epi16 (r[2], r[3]);
+                    const __m128i t4 = _mm_unpacklo_epi16 (r[4], r[5]), t5 = _mm_unpackhi_epi16 (r[4], r[5]);
+                    const __m128i t6 = _mm_unpacklo_epi16 (r[6], r[7]), t7 = _mm_unpackhi_epi16 (r[6], r[7]);
+                    const __m128i u0 = _mm_unpacklo_epi32 (t0, t2), u1 = _mm_unpackhi_epi32 (t0, t2);
+                    const __m128i u2 = _mm_unpacklo_epi32 (t1, t3), u3 = _mm_unpackhi_epi32 (t1, t3);
+                    const __m128i u4 = _mm_unpacklo_epi32 (t4, t6), u5 = _mm_unpackhi_epi32 (t4, t6);
+                    const __m128i u6 = _mm_unpacklo_epi32 (t5, t7), u7 = _mm_unpackhi_epi32 (t5, t7);
+                    const __m128i c[8] = { _mm_unpacklo_epi64 (u0, u4), _mm_unpackhi_epi64 (u0, u4),
+                                           _mm_unpacklo_epi64 (u1, u5), _mm_unpackhi_epi64 (u1, u5),
+                                           _mm_unpacklo_epi64 (u2, u6), _mm_unpackhi_epi64 (u2, u6),
+                                           _mm_unpacklo_epi64 (u3, u7), _mm_unpackhi_epi64 (u3, u7) };
+
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        auto* target = reinterpret_cast<__m128i*> (values.data() + (size_t) (by + j) * (size_t) w + (size_t) bx);
+                        _mm_storeu_si128 (target, _mm_min_epi16 (_mm_loadu_si128 (target), c[j]));
+                    }
+                    continue;
+                }
+               #endif
+
+                for (int x = bx; x < std::min (bx + 8, w); ++x)
+                    for (int y = by; y < std::min (by + 8, h); ++y)
+                    {
+                        auto& source = transposed[(size_t) x * (size_t) h + (size_t) y];
+                        auto& target = values[(size_t) y * (size_t) w + (size_t) x];
+                        target = std::min (target, source);
+                        source = farAway;
+                    }
+            }
+        }
+
+        for (int y = y0; y < std::min (y1 + 8, h); ++y)
+        {
+            spans[(size_t) y].first = std::min (spans[(size_t) y].first, x0);
+            spans[(size_t) y].second = std::max (spans[(size_t) y].second, std::min (w, (x1 + 7) & ~7));
+        }
+    }
+
     void StrokeStack::build (const std::vector<StrokeLayer>& layers)
     {
         const auto same = [] (const StrokeLayer& x, const StrokeLayer& y) { return x.halfWidth == y.halfWidth && x.colour == y.colour; };
@@ -444,26 +779,52 @@ namespace ui_core::glow
     }
 
     //==============================================================================================
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
-                            bool replace)
+   #if TARNWELL_GLOW_AVX2
+    namespace
+    {
+        // The doubling loop of drawStretchedOver, four target pixels (two source pixels) at a time.
+        TARNWELL_AVX2_FUNCTION int doubledRowWide (juce::PixelARGB* out, const std::uint16_t* lanes, int i, int width, int offset)
+        {
+            const __m256i full = _mm256_set1_epi16 (256);
+            constexpr int a = juce::PixelARGB::indexA;
+
+            for (; i + 4 <= width; i += 4)
+            {
+                const auto* base = lanes + (size_t) ((offset + i) >> 1) * 4; // padded: v[m - 1] sits at m
+                const __m128i l0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base));      // v[m-1], v[m]
+                const __m128i r0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
+                const __m128i r1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 8));  // v[m+1], v[m+2]
+                const __m256i left = _mm256_inserti128_si256 (_mm256_castsi128_si256 (l0), r0, 1);
+                const __m256i right = _mm256_inserti128_si256 (_mm256_castsi128_si256 (r0), r1, 1);
+                const __m256i any = _mm256_or_si256 (left, right);
+
+                if (_mm256_testz_si256 (any, any))
+                    continue;
+
+                const __m256i outer = _mm256_unpacklo_epi64 (left, _mm256_srli_si256 (right, 8));
+                const __m256i centre = _mm256_unpacklo_epi64 (right, right);
+                const __m256i sample = _mm256_srli_epi16 (_mm256_add_epi16 (outer, _mm256_add_epi16 (centre, _mm256_slli_epi16 (centre, 1))), 2);
+
+                const __m256i alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i current = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + i)));
+                const __m256i blended = _mm256_add_epi16 (sample, _mm256_srli_epi16 (_mm256_mullo_epi16 (current, _mm256_sub_epi16 (full, alpha)), 8));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                                  _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packus_epi16 (blended, blended), 0x08)));
+            }
+
+            return i;
+        }
+    }
+   #endif
+
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination)
     {
         const int sw = source.getWidth(), sh = source.getHeight();
 
         if (sw <= 0 || sh <= 0 || destination.isEmpty())
-        {
-            if (replace)
-                image.clear (image.getBounds());
             return;
-        }
 
         const auto target = destination.getSmallestIntegerContainer().getIntersection (image.getBounds());
-
-        // Replacing writes every pixel of the target only: anything else is cleared the usual way.
-        if (replace && target != image.getBounds())
-        {
-            image.clear (image.getBounds());
-            replace = false;
-        }
 
         if (target.isEmpty())
             return;
@@ -531,11 +892,7 @@ namespace ui_core::glow
             const bool hasUpper = row.index >= 0 && row.index < sh, hasLower = row.index + 1 >= 0 && row.index + 1 < sh;
 
             if (! ((hasUpper && sourceRowUsed[(size_t) row.index]) || (hasLower && sourceRowUsed[(size_t) row.index + 1])))
-            {
-                if (replace)
-                    std::memset (dst.getLinePointer (target.getY() + j) + target.getX() * 4, 0, (size_t) target.getWidth() * 4);
                 continue;
-            }
 
             const std::uint8_t* upper = hasUpper ? src.getLinePointer (row.index) : emptyRow.data();
             const std::uint8_t* lower = hasLower ? src.getLinePointer (row.index + 1) : emptyRow.data();
@@ -579,12 +936,6 @@ namespace ui_core::glow
                 for (int c = 0; c < 4; ++c)
                     value |= (juce::uint32) std::min ((pair[c] * (256u - weight) + pair[4 + c] * weight) >> 8, 255u) << (8 * c);
 
-                if (replace)
-                {
-                    std::memcpy (static_cast<void*> (out + i), &value, sizeof (value));
-                    return;
-                }
-
                 if (value == 0)
                     return;
 
@@ -602,12 +953,6 @@ namespace ui_core::glow
             // Premultiplied "over" of two samples: out = sample + out * (256 - alpha) / 256.
             auto blendTwo = [&] (juce::PixelARGB* target2, __m128i sample)
             {
-                if (replace)
-                {
-                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (target2), _mm_packus_epi16 (sample, sample));
-                    return;
-                }
-
                 const __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sample, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
                 const __m128i current = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (target2)), zero);
                 const __m128i blended = _mm_add_epi16 (sample, _mm_srli_epi16 (_mm_mullo_epi16 (current, _mm_sub_epi16 (full, alpha)), 8));
@@ -623,6 +968,11 @@ namespace ui_core::glow
                 if (oddStart)
                     blendOne (i++);
 
+               #if TARNWELL_GLOW_AVX2
+                if (wide())
+                    i = doubledRowWide (out, lanes, i, width, target.getX() - originX);
+               #endif
+
                 for (; i + 2 <= width; i += 2)
                 {
                     const int m = (target.getX() + i - originX) >> 1;
@@ -631,11 +981,7 @@ namespace ui_core::glow
                     const __m128i right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (base + 4));  // v[m], v[m+1]
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (left, right), zero)) == 0xffff)
-                    {
-                        if (replace)
-                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
-                    }
 
                     const __m128i outer = _mm_unpacklo_epi64 (left, _mm_srli_si128 (right, 8));
                     const __m128i centre = _mm_unpacklo_epi64 (right, right);
@@ -650,11 +996,7 @@ namespace ui_core::glow
                     const __m128i taps1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lanes + tapOffsets[(size_t) i + 1]));
 
                     if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (_mm_or_si128 (taps0, taps1), zero)) == 0xffff)
-                    {
-                        if (replace)
-                            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), zero);
                         continue;
-                    }
 
                     // Horizontal interpolation: left * (256 - f) + right * f, both halves summed.
                     const __m128i m0 = _mm_mullo_epi16 (taps0, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapWeights[(size_t) i].data())));
@@ -671,25 +1013,51 @@ namespace ui_core::glow
         }
     }
 
-    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity)
+    namespace
     {
-        const auto extraAlpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
-        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
-        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
-
-        for (int y = 0; y < h; ++y)
+        // Pixels [from, to) of one row of `top` over the same pixels of `bottom`, as PixelARGB::blend
+        // with an extra alpha does it.
+       #if TARNWELL_GLOW_AVX2
+        TARNWELL_AVX2_FUNCTION int compositeRowWide (juce::PixelARGB* out, const juce::PixelARGB* in, int from, int to,
+                                                     juce::uint32 extraAlpha)
         {
-            const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
-            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            // As the SSE2 loop, four pixels at a time.
+            const __m256i full = _mm256_set1_epi16 (256), extra = _mm256_set1_epi16 ((short) extraAlpha);
+            constexpr int a = juce::PixelARGB::indexA;
+            int x = from;
 
-            int x = 0;
+            for (; x + 4 <= to; x += 4)
+            {
+                const __m128i top4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x));
+                if (_mm_testz_si128 (top4, top4))
+                    continue;
+
+                const __m256i scaled = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_cvtepu8_epi16 (top4), extra), 8);
+                const __m256i alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (scaled, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i current = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + x)));
+                const __m256i blended = _mm256_add_epi16 (scaled, _mm256_srli_epi16 (_mm256_mullo_epi16 (current, _mm256_sub_epi16 (full, alpha)), 8));
+                const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (blended, blended), 0x08);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm256_castsi256_si128 (packed));
+            }
+
+            return x;
+        }
+       #endif
+
+        void compositeRow (juce::PixelARGB* out, const juce::PixelARGB* in, int from, int to, juce::uint32 extraAlpha)
+        {
+            int x = from;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                x = compositeRowWide (out, in, from, to, extraAlpha);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), extra = _mm_set1_epi16 ((short) extraAlpha);
             constexpr int a = juce::PixelARGB::indexA;
 
-            for (; x + 2 <= w; x += 2)
+            for (; x + 2 <= to; x += 2)
             {
                 const __m128i top2 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + x));
                 if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (top2, zero)) == 0xffff)
@@ -704,9 +1072,37 @@ namespace ui_core::glow
             }
            #endif
 
-            for (; x < w; ++x)
+            for (; x < to; ++x)
                 if (in[x].getNativeARGB() != 0)
                     out[x].blend (in[x], extraAlpha);
+        }
+    }
+
+    void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity)
+    {
+        const auto extraAlpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
+        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
+        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
+
+        for (int y = 0; y < h; ++y)
+            compositeRow (reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y)),
+                          reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y)), 0, w, extraAlpha);
+    }
+
+    void compositeEdgesOver (juce::Image& bottom, const juce::Image& top, const std::vector<std::pair<int, int>>& runs)
+    {
+        const juce::Image::BitmapData src (top, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (bottom, juce::Image::BitmapData::readWrite);
+        const int w = std::min (src.width, dst.width), h = std::min ({ src.height, dst.height, (int) runs.size() });
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* out = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+            const auto [leftEnd, rightStart] = runs[(size_t) y];
+            compositeRow (out, in, 0, std::min (leftEnd, w), 256);
+            compositeRow (out, in, std::max (0, std::min (rightStart, w)), w, 256);
         }
     }
 
@@ -714,9 +1110,68 @@ namespace ui_core::glow
     namespace
     {
         // Mean of three bytes, rounded down, for every byte of a run: out[i] = (a[i] + b[i] + c[i]) / 3.
+       #if TARNWELL_GLOW_AVX2
+        TARNWELL_AVX2_FUNCTION int meanOfThreeWide (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                                    std::uint8_t* out, int count)
+        {
+            // As the SSE2 loop, 32 bytes at a time (unpacking and packing stay within each half).
+            const __m256i zero = _mm256_setzero_si256(), third = _mm256_set1_epi16 ((short) 21846);
+            int i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                const __m256i va = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (a + i));
+                const __m256i vb = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
+                const __m256i vc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c + i));
+                const __m256i any = _mm256_or_si256 (_mm256_or_si256 (va, vb), vc);
+
+                if (_mm256_testz_si256 (any, any))
+                {
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), zero);
+                    continue;
+                }
+
+                const __m256i low = _mm256_add_epi16 (_mm256_add_epi16 (_mm256_unpacklo_epi8 (va, zero), _mm256_unpacklo_epi8 (vb, zero)), _mm256_unpacklo_epi8 (vc, zero));
+                const __m256i high = _mm256_add_epi16 (_mm256_add_epi16 (_mm256_unpackhi_epi8 (va, zero), _mm256_unpackhi_epi8 (vb, zero)), _mm256_unpackhi_epi8 (vc, zero));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
+                                     _mm256_packus_epi16 (_mm256_mulhi_epu16 (low, third), _mm256_mulhi_epu16 (high, third)));
+            }
+
+            return i;
+        }
+
+        TARNWELL_AVX2_FUNCTION int fadeAndAddWide (std::uint8_t* d, const std::uint8_t* s, unsigned int gain, int count)
+        {
+            const __m256i zero = _mm256_setzero_si256(), fade = _mm256_set1_epi16 (235), k = _mm256_set1_epi16 ((short) gain);
+            int i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                const __m256i vd = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+                const __m256i vs = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i));
+                const __m256i any = _mm256_or_si256 (vd, vs);
+                if (_mm256_testz_si256 (any, any))
+                    continue;
+
+                const __m256i low = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (vd, zero), fade), 8),
+                                                      _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (vs, zero), k), 8));
+                const __m256i high = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (vd, zero), fade), 8),
+                                                       _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (vs, zero), k), 8));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), _mm256_packus_epi16 (low, high));
+            }
+
+            return i;
+        }
+       #endif
+
         void meanOfThree (const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out, int count)
         {
             int i = 0;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                i = meanOfThreeWide (a, b, c, out, count);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             // (s * 21846) >> 16 equals s / 3 for every s up to 765.
@@ -727,6 +1182,14 @@ namespace ui_core::glow
                 const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + i));
                 const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + i));
                 const __m128i vc = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + i));
+
+                // The glow's images are mostly empty: nothing to average there.
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (_mm_or_si128 (va, vb), vc), zero)) == 0xffff)
+                {
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), zero);
+                    continue;
+                }
+
                 const __m128i low = _mm_add_epi16 (_mm_add_epi16 (_mm_unpacklo_epi8 (va, zero), _mm_unpacklo_epi8 (vb, zero)), _mm_unpacklo_epi8 (vc, zero));
                 const __m128i high = _mm_add_epi16 (_mm_add_epi16 (_mm_unpackhi_epi8 (va, zero), _mm_unpackhi_epi8 (vb, zero)), _mm_unpackhi_epi8 (vc, zero));
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
@@ -751,6 +1214,11 @@ namespace ui_core::glow
             const auto* s = src.getLinePointer (y);
             int i = 0;
 
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                i = fadeAndAddWide (d, s, gain, rowBytes);
+           #endif
+
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16 (235), k = _mm_set1_epi16 ((short) gain);
 
@@ -758,6 +1226,9 @@ namespace ui_core::glow
             {
                 const __m128i vd = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
                 const __m128i vs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (vd, vs), zero)) == 0xffff)
+                    continue;
+
                 const __m128i low = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vd, zero), fade), 8),
                                                    _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (vs, zero), k), 8));
                 const __m128i high = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (vd, zero), fade), 8),

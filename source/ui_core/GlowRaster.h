@@ -44,12 +44,14 @@ namespace ui_core::glow
         std::pair<int, int> span (int y) const noexcept { return spans[(size_t) y]; }
 
     private:
-        void addSegment (juce::Point<float> a, juce::Point<float> b);
+        void addTransposed (const Polylines& lines);
 
         juce::Rectangle<int> area;
         float limit = 0.0f, scale = 1.0f;
         std::vector<std::uint16_t> values;
         std::vector<std::pair<int, int>> spans;
+        std::vector<std::uint16_t> transposed; // column by column, farAway between uses
+        std::vector<std::pair<int, int>> columnSpans;
     };
 
     // One stroke of the stack: everything within halfWidth of the path, antialiased over one pixel.
@@ -80,13 +82,15 @@ namespace ui_core::glow
     };
 
     // Draws `source` stretched over `destination` (in the image's own pixel coordinates) over the
-    // image, with bilinear filtering. With replace, the image's previous content is dropped instead
-    // (as if it had been cleared first), which saves a pass over it.
-    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination,
-                            bool replace = false);
+    // image, with bilinear filtering.
+    void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination);
 
     // Composites `top` at the given opacity over `bottom` (images of the same size).
     void compositeOver (juce::Image& bottom, const juce::Image& top, float opacity);
+
+    // Composites `top` over `bottom` (images of the same size) where `top` lies along the edges:
+    // in row y, the columns before runs[y].first and from runs[y].second on.
+    void compositeEdgesOver (juce::Image& bottom, const juce::Image& top, const std::vector<std::pair<int, int>>& runs);
 
     //==============================================================================================
     // Byte-wise operations on the ARGB history images. They treat alpha and colour alike, which
@@ -103,4 +107,8 @@ namespace ui_core::glow
 
     // Copies the pixels of one image into another of the same size and format.
     void copyPixels (const juce::Image& from, juce::Image& to);
+
+    // The kernels use AVX2 where the processor has it; tests switch that off and on to check both
+    // ways. Returns whether AVX2 is now in use.
+    bool useWideVectors (bool wanted) noexcept;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace ui_core
 {
@@ -13,21 +14,74 @@ namespace ui_core
 
         constexpr float pathCornerRadius = 4.0f;
 
-        juce::PathStrokeType roundStroke (float width)
-        {
-            return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-        }
+        // Flattening tolerance for the rasteriser, in pixels: well below what the eye resolves.
+        constexpr float glowFlatness = 0.1f;
+
+        // Steps one paint makes at most, however many it was owed (a late paint does not stall).
+        constexpr int maxPendingSteps = 4;
+
+        // Unchanged data keeps the glow settling until its history stops changing, within this bound.
+        constexpr int maxUnchangedSteps = 240;
 
         void clearImage (juce::Image& image)
         {
             if (image.isValid())
                 image.clear (image.getBounds());
         }
+
+        // A transparent ARGB image of the size, reused when it already has it.
+        void ensureImage (juce::Image& image, int width, int height, bool clear)
+        {
+            if (image.isValid() && image.getWidth() == width && image.getHeight() == height)
+            {
+                if (clear)
+                    image.clear (image.getBounds());
+                return;
+            }
+
+            image = juce::Image (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::NativeImageType());
+        }
+
+        // Clears the given columns [first, second) of each row (an empty list clears nothing).
+        void clearSpans (juce::Image& image, const std::vector<std::pair<int, int>>& spans)
+        {
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < std::min (data.height, (int) spans.size()); ++y)
+            {
+                const int from = std::max (0, spans[(size_t) y].first), to = std::min (data.width, spans[(size_t) y].second);
+                if (from < to)
+                    std::memset (data.getPixelPointer (from, y), 0, (size_t) ((to - from) * data.pixelStride));
+            }
+        }
+
+        bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+            if (da.width != db.width || da.height != db.height)
+                return false;
+
+            for (int y = 0; y < da.height; ++y)
+                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
+                    return false;
+            return true;
+        }
+
+        // Samples from a misbehaving device can be infinite or NaN: such points are left out, and
+        // far-off ones are held to a range where pixel arithmetic stays exact.
+        void addVertex (std::vector<juce::Point<float>>& vertices, double x, double y)
+        {
+            if (! std::isfinite (x) || ! std::isfinite (y))
+                return;
+
+            constexpr double farthest = 1.0e5;
+            vertices.push_back ({ (float) juce::jlimit (-farthest, farthest, x), (float) juce::jlimit (-farthest, farthest, y) });
+        }
     }
 
     //==============================================================================================
     WaveformVisualizer::WaveformVisualizer() = default;
-    WaveformVisualizer::~WaveformVisualizer() = default;
+    WaveformVisualizer::~WaveformVisualizer() { settleTimer.stopTimer(); }
 
     void WaveformVisualizer::notifyMouse (const juce::MouseEvent& event, const char* name)
     {
@@ -50,47 +104,68 @@ namespace ui_core
 
         style = newStyle;
         updateLayout();
-        settleBudget = settleRepaintCount;
-        repaint();
+        backdropValid = overlayValid = false;
+        noteChange (true);
     }
 
     void WaveformVisualizer::setPoints (PointList newPoints)
     {
+        // The same curve again (a refit that came out equal) would paint the same pixels.
+        if (pointMode && ! timeMode && newPoints == points)
+            return;
+
         points = std::move (newPoints);
         pointMode = true;
         timeMode = false;
         cachedPointPath.valid = false;
 
         if (points.size() < 2)
-            clearImage (history.image);
+            clearHistory (history);
 
-        settleBudget = settleRepaintCount;
-        repaint();
+        noteChange (true);
     }
 
     void WaveformVisualizer::setLivePoints (PointList newPoints)
     {
-        setPoints (std::move (newPoints));
+        if (pointMode && ! timeMode && xTrace.empty() && yTrace.empty() && newPoints == points)
+            return;
+
+        points = std::move (newPoints);
+        pointMode = true;
+        timeMode = false;
 
         xTrace.clear();
         yTrace.clear();
         invalidatePaths();
-        clearImage (history.image);
-        clearImage (secondHistory.image);
+        clearHistory (history);
+        clearHistory (secondHistory);
 
-        settleBudget = settleRepaintCount;
-        repaint();
+        // The live view starts its glow afresh with every feed: no settling beyond the feed's own
+        // steps, which replace any still owed to the history just cleared.
+        pendingSteps = 0;
+        noteChange (false);
     }
 
     void WaveformVisualizer::setTimeTraces (std::vector<float> newXTrace, std::vector<float> newYTrace)
     {
+        if (timeMode && newXTrace == xTrace && newYTrace == yTrace)
+        {
+            // Unchanged traces (silence, a steady level): the glow keeps settling towards them
+            // until its history stops changing.
+            if (style.glowEnabled && ! historySettled && unchangedSteps < maxUnchangedSteps)
+            {
+                settleBudget = settleRepaintCount;
+                if (! settleTimer.isTimerRunning())
+                    startSettling (settleRepaintIntervalMs);
+            }
+            return;
+        }
+
         xTrace = std::move (newXTrace);
         yTrace = std::move (newYTrace);
         timeMode = true;
         cachedTimePaths[0].valid = cachedTimePaths[1].valid = false;
-
-        settleBudget = settleRepaintCount;
-        repaint();
+        noteChange (true);
     }
 
     void WaveformVisualizer::setGridStrength (float strength)
@@ -99,14 +174,83 @@ namespace ui_core
             return;
 
         gridStrengthFactor = strength;
+        backdropValid = false;
+        frameValid = false;
         repaint();
+    }
+
+    void WaveformVisualizer::setUnderlay (juce::Colour colour)
+    {
+        colour = colour.withAlpha ((juce::uint8) 255);
+        if (colour == underlay && isOpaque())
+            return;
+
+        underlay = colour;
+        setOpaque (true);
+        backdropValid = false;
+        frameValid = false;
+        repaint();
+    }
+
+    void WaveformVisualizer::noteChange (bool keepsSettling)
+    {
+        frameValid = false;
+        history.traceValid = secondHistory.traceValid = false;
+        // Several changes before one paint are one change to the eye.
+        pendingSteps = std::max (pendingSteps, 2);
+        settleBudget = keepsSettling ? settleRepaintCount : 0;
+        unchangedSteps = 0;
+        historySettled = false;
+
+        // Data arriving at its own pace keeps pushing the settling back: it starts once the data rests.
+        if (settleBudget > 0 && style.glowEnabled)
+            startSettling (settleRepaintIntervalMs * 3 / 2);
+        else
+            settleTimer.stopTimer();
+
+        repaint();
+    }
+
+    void WaveformVisualizer::startSettling (int delayMs)
+    {
+        settleTimer.startTimer (delayMs);
+    }
+
+    void WaveformVisualizer::settleTick()
+    {
+        if (! style.glowEnabled || settleBudget <= 0)
+        {
+            settleTimer.stopTimer();
+            return;
+        }
+
+        if (settleTimer.getTimerInterval() != settleRepaintIntervalMs)
+            settleTimer.startTimer (settleRepaintIntervalMs);
+
+        const int steps = std::min (settleStepsPerRepaint, settleBudget);
+        settleBudget -= steps;
+
+        if (getPeer() != nullptr)
+            pendingSteps = std::min (pendingSteps + steps, maxPendingSteps);
+
+        deliveredSettleRepaints.fetch_add (1, std::memory_order_relaxed);
+        repaint();
+
+        if (settleBudget <= 0)
+            settleTimer.stopTimer();
+    }
+
+    int WaveformVisualizer::settleRepaintsDelivered() noexcept
+    {
+        return deliveredSettleRepaints.load (std::memory_order_relaxed);
     }
 
     //==============================================================================================
     void WaveformVisualizer::resized()
     {
         updateLayout();
-        settleBudget = settleRepaintCount;
+        backdropValid = overlayValid = false;
+        noteChange (true);
     }
 
     void WaveformVisualizer::updateLayout()
@@ -134,6 +278,86 @@ namespace ui_core
     //==============================================================================================
     void WaveformVisualizer::paint (juce::Graphics& g)
     {
+        if (getWidth() <= 0 || getHeight() <= 0)
+            return;
+
+        const bool onScreen = getPeer() != nullptr;
+        const int steps = style.glowEnabled ? (onScreen ? pendingSteps : 1) : 0;
+        pendingSteps = 0;
+
+        // Panel, grid, vignette and margins go into the frame as pixels at one pixel per unit;
+        // drawn scaled they stay vectors, and the frame holds the traces alone.
+        const bool withPanel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+
+        if ((! frameValid || steps > 0 || withPanel != frameHasPanel) && (withPanel || style.glowEnabled))
+        {
+            const bool drewGlow = compose (steps, withPanel);
+
+            // Off screen each paint stands for a settle repaint, and spends one from the budget.
+            if (drewGlow && ! onScreen && settleBudget > 0)
+                --settleBudget;
+        }
+
+        if (! withPanel)
+            drawPanel (g);
+
+        // Without glow, drawn scaled: the traces too stay vectors.
+        if (! withPanel && ! style.glowEnabled)
+            strokePaths (g);
+        else
+            g.drawImageAt (frame, 0, 0);
+
+        if (! withPanel)
+        {
+            if (style.vignetteEnabled)
+                drawVignette (g);
+            if (style.marginFadeEnabled)
+                drawMarginFades (g);
+        }
+    }
+
+    bool WaveformVisualizer::compose (int steps, bool withPanel)
+    {
+        const int w = getWidth(), h = getHeight();
+
+        if (withPanel)
+        {
+            ensureBackdrop();
+            ensureOverlay();
+            ensureImage (frame, w, h, false);
+            glow::copyPixels (backdrop, frame);
+        }
+        else
+        {
+            ensureImage (frame, w, h, true);
+        }
+
+        const bool drewGlow = composeTraces (steps);
+
+        if (withPanel)
+            glow::compositeEdgesOver (frame, overlay, overlayRuns);
+
+        frameValid = true;
+        frameHasPanel = withPanel;
+        return drewGlow;
+    }
+
+    void WaveformVisualizer::ensureBackdrop()
+    {
+        if (backdropValid && backdrop.getWidth() == getWidth() && backdrop.getHeight() == getHeight())
+            return;
+
+        ensureImage (backdrop, getWidth(), getHeight(), true);
+        juce::Graphics g (backdrop);
+        drawPanel (g);
+        backdropValid = true;
+    }
+
+    void WaveformVisualizer::drawPanel (juce::Graphics& g) const
+    {
+        if (isOpaque())
+            g.fillAll (underlay);
+
         g.setColour (style.backgroundColour);
 
         if (style.cornerRadius > 0.0f)
@@ -141,34 +365,61 @@ namespace ui_core
         else
             g.fillRect (bounds);
 
-        if (style.gridEnabled && gridSpacing > 0.0)
+        drawGrid (g);
+    }
+
+    void WaveformVisualizer::ensureOverlay()
+    {
+        if (overlayValid && overlay.getWidth() == getWidth() && overlay.getHeight() == getHeight())
+            return;
+
+        ensureImage (overlay, getWidth(), getHeight(), true);
         {
-            juce::Graphics::ScopedSaveState saved (g);
-
-            if (style.cornerRadius > 0.0f)
-            {
-                juce::Path clip;
-                clip.addRoundedRectangle (bounds, style.cornerRadius);
-                g.reduceClipRegion (clip);
-            }
-
-            drawGrid (g);
+            juce::Graphics g (overlay);
+            if (style.vignetteEnabled)
+                drawVignette (g);
+            if (style.marginFadeEnabled)
+                drawMarginFades (g);
         }
 
-        if (timeMode)
-            drawTimeMode (g);
-        else
-            drawPointMode (g);
+        // What lies along the edges: per row, where its left part ends and its right part starts.
+        const juce::Image::BitmapData data (overlay, juce::Image::BitmapData::readOnly);
+        const int w = data.width;
+        overlayRuns.assign ((size_t) data.height, { 0, w });
 
-        if (style.vignetteEnabled)
-            drawVignette (g);
+        for (int y = 0; y < data.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
+            auto& run = overlayRuns[(size_t) y];
 
-        if (style.marginFadeEnabled)
-            drawMarginFades (g);
+            for (int x = 0; x < w / 2; ++x)
+                if (row[x] != 0)
+                    run.first = x + 1;
+
+            for (int x = w - 1; x >= w / 2; --x)
+                if (row[x] != 0)
+                    run.second = x;
+
+            run.first = std::min (run.first, run.second);
+        }
+
+        overlayValid = true;
     }
 
     void WaveformVisualizer::drawGrid (juce::Graphics& g) const
     {
+        if (! style.gridEnabled || gridSpacing <= 0.0)
+            return;
+
+        juce::Graphics::ScopedSaveState saved (g);
+
+        if (style.cornerRadius > 0.0f)
+        {
+            juce::Path clip;
+            clip.addRoundedRectangle (bounds, style.cornerRadius);
+            g.reduceClipRegion (clip);
+        }
+
         struct Line { double position; juce::Colour colour; };
         std::vector<Line> lines;
 
@@ -221,59 +472,19 @@ namespace ui_core
     }
 
     //==============================================================================================
-    namespace
+    void WaveformVisualizer::finishLines (CachedPath& cache) const
     {
-        // Flattening tolerance for the glow rasteriser, in pixels: well below what the eye resolves.
-        constexpr float glowFlatness = 0.1f;
-    }
-
-    namespace
-    {
-        // Samples from a misbehaving device can be infinite or NaN: such points are left out, and
-        // far-off ones are held to a range where pixel arithmetic stays exact.
-        void addVertex (std::vector<juce::Point<float>>& vertices, double x, double y)
-        {
-            if (! std::isfinite (x) || ! std::isfinite (y))
-                return;
-
-            constexpr double farthest = 1.0e5;
-            vertices.push_back ({ (float) juce::jlimit (-farthest, farthest, x), (float) juce::jlimit (-farthest, farthest, y) });
-        }
-    }
-
-    void WaveformVisualizer::finishPath (CachedPath& cache, bool withLines) const
-    {
-        if (withLines)
-        {
-            if (! cache.hasLines)
-            {
-                cache.lines.clear();
-                if (cache.vertices.size() > 1)
-                    cache.lines.push_back (glow::roundedPolyline (cache.vertices, pathCornerRadius, glowFlatness));
-                cache.hasLines = true;
-            }
+        if (cache.hasLines)
             return;
-        }
 
-        if (! cache.hasPath)
-        {
-            juce::Path path;
-            path.preallocateSpace ((int) cache.vertices.size() * 3 + 4);
-
-            for (size_t i = 0; i < cache.vertices.size(); ++i)
-            {
-                if (i == 0)
-                    path.startNewSubPath (cache.vertices[i]);
-                else
-                    path.lineTo (cache.vertices[i]);
-            }
-
-            cache.path = path.createPathWithRoundedCorners (pathCornerRadius);
-            cache.hasPath = true;
-        }
+        cache.lines.clear();
+        if (cache.vertices.size() > 1)
+            cache.lines.push_back (glow::roundedPolyline (cache.vertices, pathCornerRadius, glowFlatness));
+        cache.hasLines = true;
+        cache.hasField = false;
     }
 
-    const WaveformVisualizer::CachedPath& WaveformVisualizer::pointPath (bool withLines)
+    const glow::Polylines& WaveformVisualizer::pointLines()
     {
         auto& cache = cachedPointPath;
 
@@ -288,13 +499,13 @@ namespace ui_core
             for (const auto& [x, y] : points)
                 addVertex (cache.vertices, (x + 1.0) / 2.0 * pw + px, (1.0 - (y + 1.0) / 2.0) * ph + py);
 
-            cache.hasPath = cache.hasLines = false;
+            cache.hasLines = cache.hasField = cache.hasPath = false;
             cache.builtFor = plotArea;
             cache.valid = true;
         }
 
-        finishPath (cache, withLines);
-        return cache;
+        finishLines (cache);
+        return cache.lines;
     }
 
     std::vector<int> WaveformVisualizer::timeTraceIndices (int n, float plotWidth)
@@ -320,7 +531,7 @@ namespace ui_core
         return indices;
     }
 
-    const WaveformVisualizer::CachedPath& WaveformVisualizer::timePath (int which, bool withLines)
+    const glow::Polylines& WaveformVisualizer::timeLines (int which)
     {
         auto& cache = cachedTimePaths[which];
 
@@ -337,64 +548,134 @@ namespace ui_core
                 addVertex (cache.vertices, (float) i / (float) (n - 1) * pw + px,
                            centre - juce::jlimit (-1.0f, 1.0f, trace[(size_t) i]) * halfHeight);
 
-            cache.hasPath = cache.hasLines = false;
+            cache.hasLines = cache.hasField = cache.hasPath = false;
             cache.builtFor = plotArea;
             cache.valid = true;
         }
 
-        finishPath (cache, withLines);
-        return cache;
+        finishLines (cache);
+        return cache.lines;
     }
 
-    void WaveformVisualizer::drawPointMode (juce::Graphics& g)
+    bool WaveformVisualizer::composeTraces (int steps)
     {
+        if (timeMode)
+        {
+            if (xTrace.size() != yTrace.size() || xTrace.size() < 2)
+                return false;
+
+            const auto& xLines = timeLines (0);
+            const auto& yLines = timeLines (1);
+
+            if (! style.glowEnabled)
+            {
+                // Y first, so X lies on top.
+                strokeTrace (cachedTimePaths[1], { { style.secondTraceWidth * 0.5f, style.secondTraceColour.withAlpha (style.secondTraceAlpha) } });
+                strokeTrace (cachedTimePaths[0], { { style.traceWidth * 0.5f, style.traceColour } });
+                return false;
+            }
+
+            updateGlowGeometry();
+            ensureHistory (history, xLines, style.traceWidth, style.traceColour);
+            ensureHistory (secondHistory, yLines, style.secondTraceWidth, style.secondTraceColour);
+
+            const bool changedY = stepHistory (secondHistory, yLines, style.secondTraceColour, style.secondTraceWidth, style.secondTraceAlpha, steps);
+            const bool changedX = stepHistory (history, xLines, style.traceColour, style.traceWidth, 1.0f, steps);
+
+            if (steps > 0 && unchangedSteps > 0 && ! changedX && ! changedY)
+            {
+                historySettled = true;
+                settleBudget = 0;
+                settleTimer.stopTimer();
+            }
+            unchangedSteps += steps;
+
+            drawGlow (cachedTimePaths[1], style.secondTraceColour, style.secondCoreColour.withAlpha (style.secondTraceAlpha),
+                      style.secondTraceWidth, style.secondTraceAlpha, secondHistory);
+            drawGlow (cachedTimePaths[0], style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+            return true;
+        }
+
         if (! pointMode || points.size() < 2)
-            return;
+            return false;
+
+        const auto& lines = pointLines();
 
         if (! style.glowEnabled)
         {
-            g.setColour (style.traceColour);
-            g.strokePath (pointPath (false).path, roundStroke (style.traceWidth));
-            return;
+            strokeTrace (cachedPointPath, { { style.traceWidth * 0.5f, style.traceColour } });
+            return false;
         }
-
-        const auto& lines = pointPath (true).lines;
 
         updateGlowGeometry();
         ensureHistory (history, lines, style.traceWidth, style.traceColour);
-        beginGlowLayer();
-        drawGlow (lines, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
-        endGlowLayer (g);
-        scheduleSettleRepaint();
+        stepHistory (history, lines, style.traceColour, style.traceWidth, 1.0f, steps);
+        unchangedSteps += steps;
+        drawGlow (cachedPointPath, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
+        return true;
     }
 
-    void WaveformVisualizer::drawTimeMode (juce::Graphics& g)
+    void WaveformVisualizer::strokeTrace (CachedPath& cache, const std::vector<glow::StrokeLayer>& layers)
     {
-        if (xTrace.size() != yTrace.size() || xTrace.size() < 2)
+        if (cache.lines.empty())
             return;
 
-        if (! style.glowEnabled)
+        cache.strokes.build (layers);
+        const auto area = getLocalBounds();
+
+        // The field depends on the trace alone: kept for as long as the trace and its reach.
+        if (! cache.hasField || cache.fieldArea != area || cache.fieldReach != cache.strokes.reach()
+            || cache.fieldScale != cache.strokes.indexScale())
         {
-            g.setColour (style.secondTraceColour.withAlpha (style.secondTraceAlpha));
-            g.strokePath (timePath (1, false).path, roundStroke (style.secondTraceWidth));
-            g.setColour (style.traceColour);
-            g.strokePath (timePath (0, false).path, roundStroke (style.traceWidth));
-            return;
+            cache.field.reset (area, cache.strokes.reach(), cache.strokes.indexScale());
+            cache.field.add (cache.lines);
+            cache.hasField = true;
+            cache.fieldArea = area;
+            cache.fieldReach = cache.strokes.reach();
+            cache.fieldScale = cache.strokes.indexScale();
         }
 
-        const auto& xLines = timePath (0, true).lines;
-        const auto& yLines = timePath (1, true).lines;
+        cache.strokes.compositeOver (frame, {}, cache.field);
+    }
 
-        updateGlowGeometry();
-        ensureHistory (history, xLines, style.traceWidth, style.traceColour);
-        ensureHistory (secondHistory, yLines, style.secondTraceWidth, style.secondTraceColour);
+    void WaveformVisualizer::strokePaths (juce::Graphics& g)
+    {
+        auto stroke = [&g] (CachedPath& cache, juce::Colour colour, float width)
+        {
+            if (! cache.hasPath)
+            {
+                juce::Path path;
+                path.preallocateSpace ((int) cache.vertices.size() * 3 + 4);
+                for (size_t i = 0; i < cache.vertices.size(); ++i)
+                {
+                    if (i == 0)
+                        path.startNewSubPath (cache.vertices[i]);
+                    else
+                        path.lineTo (cache.vertices[i]);
+                }
+                cache.path = path.createPathWithRoundedCorners (pathCornerRadius);
+                cache.hasPath = true;
+            }
 
-        beginGlowLayer();
-        drawGlow (yLines, style.secondTraceColour, style.secondCoreColour.withAlpha (style.secondTraceAlpha),
-                  style.secondTraceWidth, style.secondTraceAlpha, secondHistory);
-        drawGlow (xLines, style.traceColour, style.coreColour, style.traceWidth, 1.0f, history);
-        endGlowLayer (g);
-        scheduleSettleRepaint();
+            g.setColour (colour);
+            g.strokePath (cache.path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        };
+
+        if (timeMode)
+        {
+            if (xTrace.size() != yTrace.size() || xTrace.size() < 2)
+                return;
+
+            timeLines (0);
+            timeLines (1);
+            stroke (cachedTimePaths[1], style.secondTraceColour.withAlpha (style.secondTraceAlpha), style.secondTraceWidth);
+            stroke (cachedTimePaths[0], style.traceColour, style.traceWidth);
+        }
+        else if (pointMode && points.size() >= 2)
+        {
+            pointLines();
+            stroke (cachedPointPath, style.traceColour, style.traceWidth);
+        }
     }
 
     //==============================================================================================
@@ -412,6 +693,12 @@ namespace ui_core
         glowImageHeight = std::max (1, (int) std::ceil (glowArea.getHeight() / 2.0f));
     }
 
+    void WaveformVisualizer::clearHistory (GlowHistory& h)
+    {
+        clearImage (h.image);
+        clearImage (h.picture);
+    }
+
     void WaveformVisualizer::ensureHistory (GlowHistory& h, const glow::Polylines& lines, float widthOfTrace,
                                             juce::Colour colourOfTrace)
     {
@@ -420,9 +707,11 @@ namespace ui_core
             return;
 
         h.image = juce::Image (juce::Image::ARGB, glowImageWidth, glowImageHeight, true, juce::NativeImageType());
+        ensureImage (h.picture, glowImageWidth, glowImageHeight, true);
         h.madeForArea = glowArea;
         h.madeForWidth = glowImageWidth;
         h.madeForHeight = glowImageHeight;
+        h.traceValid = false;
 
         // Seed the new history with the current trace so a resize does not flash an empty glow.
         if (! lines.empty())
@@ -441,74 +730,70 @@ namespace ui_core
         historyStroke.compositeOver (image, {}, historyField);
     }
 
-    void WaveformVisualizer::beginGlowLayer()
+    bool WaveformVisualizer::stepHistory (GlowHistory& h, const glow::Polylines& lines, juce::Colour glowColour,
+                                          float w, float a, int steps)
     {
-        layerArea = glowArea.getSmallestIntegerContainer().getIntersection (getLocalBounds());
-
-        if (layerArea.isEmpty())
-            return;
-
-        if (! layerImage.isValid() || layerImage.getWidth() != layerArea.getWidth()
-            || layerImage.getHeight() != layerArea.getHeight())
-            layerImage = juce::Image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), false,
-                                      juce::NativeImageType());
-
-        // The first glow drawn replaces the previous paint's layer rather than clearing it first.
-        layerHoldsOldPaint = true;
-    }
-
-    void WaveformVisualizer::endGlowLayer (juce::Graphics& g)
-    {
-        if (layerArea.isEmpty() || ! layerImage.isValid() || layerHoldsOldPaint)
-            return;
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOpacity (1.0f);
-        g.drawImageAt (layerImage, layerArea.getX(), layerArea.getY());
-    }
-
-    void WaveformVisualizer::drawGlow (const glow::Polylines& lines, juce::Colour glowColour,
-                                       juce::Colour coreColour, float w, float a, GlowHistory& h)
-    {
-        if (! style.glowEnabled || lines.empty() || ! h.image.isValid()
-            || glowImageWidth <= 0 || glowImageHeight <= 0)
-            return;
+        if (steps <= 0 || lines.empty() || ! h.image.isValid())
+            return false;
 
         auto& image = h.image;
         const float gain = std::max (a * style.glowIntensity, 0.01f);
 
-        // History: fade, add the current trace drawn at half scale, blur.
-        if (! scratchImage.isValid() || scratchImage.getWidth() != image.getWidth()
-            || scratchImage.getHeight() != image.getHeight())
-            scratchImage = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true,
-                                        juce::NativeImageType());
-        else
-            scratchImage.clear (scratchImage.getBounds());
+        // The trace at half scale, the same for every step until the data changes.
+        if (! h.traceValid)
+        {
+            // Only the rows' spans that the last trace reached hold anything to clear.
+            if (h.trace.isValid() && h.trace.getBounds() == image.getBounds())
+                clearSpans (h.trace, h.traceSpans);
+            else
+                ensureImage (h.trace, image.getWidth(), image.getHeight(), true);
 
-        strokeIntoHistory (scratchImage, lines, (gain * 0.2f + 0.8f) * w, glowColour);
-        glow::fadeAndAdd (image, scratchImage, 100u + (unsigned int) std::floor (50.0f * gain));
-        glow::boxBlur (image, blurScratch);
+            strokeIntoHistory (h.trace, lines, (gain * 0.2f + 0.8f) * w, glowColour);
+            h.traceSpans.resize ((size_t) h.trace.getHeight());
+            for (int y = 0; y < h.trace.getHeight(); ++y)
+                h.traceSpans[(size_t) y] = historyField.span (y);
+            h.traceValid = true;
+        }
 
-        // On screen: the history stretched over the glow area, then, blurred twice more (the history
-        // keeps that blur), once again at opacity 0.2. The two are combined at half resolution and
-        // stretched once; bilinear filtering of the smooth glow makes the order immaterial.
-        if (! onceBlurred.isValid() || onceBlurred.getWidth() != image.getWidth()
-            || onceBlurred.getHeight() != image.getHeight())
-            onceBlurred = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false,
-                                       juce::NativeImageType());
+        // Resting data: a copy to see whether the steps still change anything.
+        const bool watch = unchangedSteps > 0;
+        if (watch)
+        {
+            ensureImage (h.before, image.getWidth(), image.getHeight(), false);
+            glow::copyPixels (image, h.before);
+        }
 
-        glow::copyPixels (image, onceBlurred);
-        glow::boxBlur (image, blurScratch);
-        glow::boxBlur (image, blurScratch);
+        // Each step: fade, add the trace, blur; the picture is the history after its first blur,
+        // plus the history after two more (which it keeps) at opacity 0.2.
+        for (int step = 0; step < steps; ++step)
+        {
+            glow::fadeAndAdd (image, h.trace, 100u + (unsigned int) std::floor (50.0f * gain));
+            glow::boxBlur (image, blurScratch);
 
-        if (layerArea.isEmpty())
+            if (step == steps - 1)
+            {
+                ensureImage (h.picture, image.getWidth(), image.getHeight(), false);
+                glow::copyPixels (image, h.picture);
+            }
+
+            glow::boxBlur (image, blurScratch);
+            glow::boxBlur (image, blurScratch);
+        }
+
+        glow::compositeOver (h.picture, image, 0.2f);
+        return ! watch || ! samePixels (image, h.before);
+    }
+
+    void WaveformVisualizer::drawGlow (CachedPath& cache, juce::Colour glowColour, juce::Colour coreColour,
+                                       float w, float a, GlowHistory& h)
+    {
+        if (! style.glowEnabled || cache.lines.empty() || ! h.image.isValid() || ! h.picture.isValid()
+            || glowImageWidth <= 0 || glowImageHeight <= 0)
             return;
 
-        glow::compositeOver (onceBlurred, image, 0.2f);
-        glow::drawStretchedOver (layerImage, onceBlurred, glowArea - layerArea.getPosition().toFloat(), layerHoldsOldPaint);
-        layerHoldsOldPaint = false;
+        // The history stretched over the glow area, then the layered strokes, widest first, and the core line.
+        glow::drawStretchedOver (frame, h.picture, glowArea);
 
-        // Layered strokes, widest first, then the core line.
         std::vector<glow::StrokeLayer> layers;
         const float ratio = style.glowMaxWidth / std::max (style.glowBaseWidth, 0.001f);
 
@@ -528,12 +813,7 @@ namespace ui_core
         }
 
         layers.push_back ({ style.coreWidth * 0.5f, coreColour });
-
-        auto& stack = strokeStacks[&h == &secondHistory ? 1 : 0];
-        stack.build (layers);
-        distanceField.reset (layerArea, stack.reach(), stack.indexScale());
-        distanceField.add (lines);
-        stack.compositeOver (layerImage, layerArea.getPosition(), distanceField);
+        strokeTrace (cache, layers);
     }
 
     //==============================================================================================
@@ -586,30 +866,5 @@ namespace ui_core
         fill ({ 0.0f, bottom, width, height - bottom }, { 0.0f, height }, { 0.0f, bottom });
         fill ({ 0.0f, top, left, bounds.getHeight() }, { 0.0f, top }, { left, top });
         fill ({ right, top, width - right, bounds.getHeight() }, { width, top }, { right, top });
-    }
-
-    //==============================================================================================
-    void WaveformVisualizer::scheduleSettleRepaint()
-    {
-        if (settleBudget <= 0)
-            return;
-
-        --settleBudget;
-
-        juce::Component::SafePointer<WaveformVisualizer> safeThis (this);
-
-        juce::Timer::callAfterDelay (settleRepaintIntervalMs, [safeThis]
-        {
-            if (auto* visualizer = safeThis.getComponent())
-            {
-                deliveredSettleRepaints.fetch_add (1, std::memory_order_relaxed);
-                visualizer->repaint();
-            }
-        });
-    }
-
-    int WaveformVisualizer::settleRepaintsDelivered() noexcept
-    {
-        return deliveredSettleRepaints.load (std::memory_order_relaxed);
     }
 }

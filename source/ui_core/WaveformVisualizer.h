@@ -91,6 +91,10 @@ namespace ui_core
         // Multiplies the grid line opacities (the editor uses 1, 3 or 6).
         void setGridStrength (float strength);
 
+        // The opaque colour the owner paints under the plot: painted by the plot itself, which is
+        // then opaque, so that the owner's fill under it is left out of every repaint.
+        void setUnderlay (juce::Colour colour);
+
         // Called with the event and the handler's name ("mouseMove", "mouseDown", ...).
         std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseEvent;
 
@@ -106,58 +110,92 @@ namespace ui_core
         const PointList& getPoints() const noexcept { return points; }
         const std::vector<float>& getXTrace() const noexcept { return xTrace; }
         const std::vector<float>& getYTrace() const noexcept { return yTrace; }
+        // Glow history steps the next paint in a window will make.
+        int getPendingSteps() const noexcept { return pendingSteps; }
 
         // Sample indices that a time trace of n samples uses on a plot of the given width.
         static std::vector<int> timeTraceIndices (int numSamples, float plotWidth);
         // Number of settle repaints that have reached a live visualizer, process-wide.
         static int settleRepaintsDelivered() noexcept;
 
-        static constexpr int settleRepaintCount = 30;
-        static constexpr int settleRepaintIntervalMs = 16;
+        // The glow history advances in steps. A change of data, style or size owes the next paint
+        // two (its own and one for the moment after), and once the data rests, a settle repaint
+        // every settleRepaintIntervalMs brings settleStepsPerRepaint more while the budget lasts:
+        // about the pace at which repaints 16 ms apart reach a screen, in a third of the paints.
+        // Off screen, where settle repaints never paint, each paint makes one step.
+        static constexpr int settleRepaintCount = 30;   // steps after a change
+        static constexpr int settleRepaintIntervalMs = 50;
+        static constexpr int settleStepsPerRepaint = 2;
 
     private:
+        // A trace's glow: the fading history at half resolution, the trace as added to it, what
+        // of it goes on screen (the history as first blurred, plus a part after two more blurs),
+        // and a copy taken to see whether a step changed anything.
         struct GlowHistory
         {
-            juce::Image image;
+            juce::Image image, trace, picture, before;
+            std::vector<std::pair<int, int>> traceSpans; // per row of the trace, the columns it reached
             juce::Rectangle<float> madeForArea;
             int madeForWidth = 0, madeForHeight = 0;
+            bool traceValid = false;
         };
 
-        void updateLayout();
-        void drawGrid (juce::Graphics&) const;
-        void drawPointMode (juce::Graphics&);
-        void drawTimeMode (juce::Graphics&);
-        void drawVignette (juce::Graphics&) const;
-        void drawMarginFades (juce::Graphics&) const;
-
-        // The trace's screen points, kept until the data or the plot area change, with the rounded
-        // path made from them when first needed: as a juce::Path for plain strokes, or flattened
-        // for the glow rasteriser.
+        // The trace's screen points, kept until the data or the plot area change, with what is made
+        // from them when first needed: the polyline of the rounded path and its distance field for
+        // the rasteriser, or the rounded path itself where the trace is drawn as a vector.
         struct CachedPath
         {
             std::vector<juce::Point<float>> vertices;
-            juce::Path path;
             glow::Polylines lines;
-            bool valid = false, hasPath = false, hasLines = false;
+            juce::Path path;
+            glow::DistanceField field;
+            glow::StrokeStack strokes;
+            bool valid = false, hasLines = false, hasField = false, hasPath = false;
             juce::Rectangle<float> builtFor;
+            juce::Rectangle<int> fieldArea;
+            float fieldReach = 0.0f, fieldScale = 0.0f;
         };
 
-        void finishPath (CachedPath&, bool withLines) const;
+        // Settle repaints: a timer of the visualizer's own, so none outlives it.
+        struct SettleTimer : juce::Timer
+        {
+            explicit SettleTimer (WaveformVisualizer& v) : owner (v) {}
+            void timerCallback() override { owner.settleTick(); }
+            WaveformVisualizer& owner;
+        };
+
+        void updateLayout();
+        void noteChange (bool keepsSettling);
+        void settleTick();
+        void startSettling (int delayMs);
+
+        void drawPanel (juce::Graphics&) const; // the underlay, the rounded panel and its grid
+        void drawGrid (juce::Graphics&) const;
+        void drawVignette (juce::Graphics&) const;
+        void drawMarginFades (juce::Graphics&) const;
+        void ensureBackdrop();
+        void ensureOverlay();
+
+        bool compose (int steps, bool withPanel);
+        bool composeTraces (int steps);
+        void strokeTrace (CachedPath&, const std::vector<glow::StrokeLayer>& layers);
+        void strokePaths (juce::Graphics&);
+
+        const glow::Polylines& pointLines();
+        const glow::Polylines& timeLines (int which);
+        void finishLines (CachedPath&) const;
+        CachedPath* tracePath (int which);
 
         void updateGlowGeometry();
         void ensureHistory (GlowHistory&, const glow::Polylines&, float widthOfTrace, juce::Colour colourOfTrace);
-        void beginGlowLayer();
-        void drawGlow (const glow::Polylines&, juce::Colour glowColour, juce::Colour coreColour,
-                       float width, float opacityFactor, GlowHistory&);
-        void endGlowLayer (juce::Graphics&);
         void strokeIntoHistory (juce::Image&, const glow::Polylines&, float width, juce::Colour);
+        bool stepHistory (GlowHistory&, const glow::Polylines&, juce::Colour glowColour, float w, float a, int steps);
+        void clearHistory (GlowHistory&);
+        void drawGlow (CachedPath&, juce::Colour glowColour, juce::Colour coreColour, float width, float opacityFactor, GlowHistory&);
         juce::AffineTransform halfScaleTransform() const noexcept;
 
-        const CachedPath& pointPath (bool withLines);
-        const CachedPath& timePath (int which, bool withLines);
-
-        void scheduleSettleRepaint();
         void notifyMouse (const juce::MouseEvent&, const char* name);
+        void invalidatePaths() noexcept;
 
         WaveformVisualizerStyle style;
 
@@ -171,25 +209,31 @@ namespace ui_core
         int glowImageWidth = 0, glowImageHeight = 0;
 
         GlowHistory history, secondHistory;
-        juce::Image scratchImage; // the current trace at half scale, reused between paints
-        juce::Image onceBlurred;  // the history as first drawn, before its further blurs
         std::vector<std::uint8_t> blurScratch;
 
         int settleBudget = settleRepaintCount;
+        int pendingSteps = 0;
+        int unchangedSteps = 0;     // steps made since the data last changed
+        bool historySettled = false; // the last steps changed nothing
+        juce::uint32 lastChangeMs = 0;
+        SettleTimer settleTimer { *this };
+
+        juce::Colour underlay;
         double gridSpacing = 0.1;
         float gridStrengthFactor = 1.0f;
 
         // Paths built from the data, kept until the data or the plot area change.
         CachedPath cachedPointPath, cachedTimePaths[2];
 
-        // The glow's full-resolution strokes and stretched history, composited off-screen and drawn
-        // onto the panel in one go.
-        juce::Image layerImage;
-        juce::Rectangle<int> layerArea;
-        bool layerHoldsOldPaint = false;
-        glow::DistanceField distanceField, historyField;
-        glow::StrokeStack strokeStacks[2], historyStroke; // main and second trace
-        void invalidatePaths() noexcept;
+        // The picture: what lies under the traces (panel and grid) and over them (vignette and
+        // margin fades) are kept as images until the style or size change; the traces are
+        // composited between them into the frame, which is drawn in one go and kept for repaints
+        // that change nothing.
+        juce::Image backdrop, overlay, frame;
+        std::vector<std::pair<int, int>> overlayRuns; // per row: the end of its left part, the start of its right part
+        bool backdropValid = false, overlayValid = false, frameValid = false, frameHasPanel = false;
+        glow::DistanceField historyField;
+        glow::StrokeStack historyStroke;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
     };

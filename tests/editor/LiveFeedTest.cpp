@@ -89,11 +89,47 @@ TEST_F (LiveFeed, TimeScopeTriggersOnTheNewestRisingZeroCrossing)
         EXPECT_FLOAT_EQ (ys[0], (float) (expectedStart % 1000) / 1000.0f);
     }
 
-    // No rising crossing (a positive DC): the newest full window.
+    // The only crossing lies far back in the capture, long before the newest windows: still found.
     setParam ("timeWindow", 0.0f);
-    writePairs ([] (int64_t) { return 0.3; }, [] (int64_t i) { return (double) (i % 1000) / 1000.0; }, 131072);
+    const int64_t crossing = written + 131072 - 60000;
+    writePairs ([crossing] (int64_t i) { return i < crossing ? -0.5 : 0.5; },
+                [] (int64_t i) { return (double) (i % 1000) / 1000.0; },
+                131072);
+    editor->runTimerTick();
+    ASSERT_EQ (editor->visualizer->getYTrace().size(), 500u);
+    EXPECT_FLOAT_EQ (editor->visualizer->getYTrace()[0], (float) (crossing % 1000) / 1000.0f);
+
+    // No rising crossing (a positive DC): the newest full window.
+    const auto yIndex = [] (int64_t i) { return (double) (i % 1000) / 1000.0; };
+    writePairs ([] (int64_t) { return 0.3; }, yIndex, 131072);
     editor->runTimerTick();
     const auto& ys = editor->visualizer->getYTrace();
     ASSERT_EQ (ys.size(), 500u);
     EXPECT_FLOAT_EQ (ys.back(), (float) ((written - 1) % 1000) / 1000.0f);
+
+    // Still none, tick by tick as audio arrives (a tick need not search the whole capture again
+    // for what only the newest pairs could change); then a crossing arrives: found at once, and
+    // still found at every tick long after it has left the newest stretch.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        writePairs ([] (int64_t) { return -0.2; }, yIndex, 2400);
+        editor->runTimerTick();
+        ASSERT_FLOAT_EQ (editor->visualizer->getYTrace().back(), (float) ((written - 1) % 1000) / 1000.0f) << tick;
+    }
+
+    // A burst longer than the stretch (a host whose blocks came late): a crossing early in it.
+    const int64_t early = written + 100;
+    writePairs ([early] (int64_t i) { return i < early ? -0.2 : 0.4; }, yIndex, 20000);
+    editor->runTimerTick();
+    ASSERT_FLOAT_EQ (editor->visualizer->getYTrace()[0], (float) (early % 1000) / 1000.0f);
+    writePairs ([] (int64_t) { return -0.2; }, yIndex, 2400);
+
+    const int64_t late = written + 1400;
+    writePairs ([late] (int64_t i) { return i < late ? -0.2 : 0.4; }, yIndex, 2400);
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        editor->runTimerTick();
+        ASSERT_FLOAT_EQ (editor->visualizer->getYTrace()[0], (float) (late % 1000) / 1000.0f) << tick;
+        writePairs ([] (int64_t) { return 0.4; }, yIndex, 2400);
+    }
 }

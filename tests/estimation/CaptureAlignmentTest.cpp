@@ -245,6 +245,7 @@ TEST (LiveAlignment, TimeScopeTriggersOnTheNewestRisingCrossingThatLeavesAWholeW
         const auto window = timeScopeWindow (x, LiveAlignment (c.lx, c.ly), c.window);
         EXPECT_EQ (window.start, c.start);
         EXPECT_EQ (window.length, c.length);
+        EXPECT_EQ (window.triggered, c.window < 200000);
     }
 
     // Exact zeros: 0 then positive is a crossing, 0 then 0 is not.
@@ -257,6 +258,7 @@ TEST (LiveAlignment, TimeScopeTriggersOnTheNewestRisingCrossingThatLeavesAWholeW
         const auto window = timeScopeWindow (std::vector<double> (1000, level), LiveAlignment (0.0, 0.0), 500);
         EXPECT_EQ (window.start, 500) << level;
         EXPECT_EQ (window.length, 500) << level;
+        EXPECT_FALSE (window.triggered) << level;
     }
 
     // Too short for a window: at least two samples, starting at 0.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -55,13 +56,20 @@ namespace
         bool torn = false;
     };
 
-    SnapshotRun takeSnapshotsWhile (CaptureRingBuffer& ring, int n, const std::function<bool (int taken)>& more)
+    // The lengths are asked in turn, as a display switching windows would; `seen` gets each
+    // snapshot's newest pair.
+    SnapshotRun takeSnapshotsWhile (CaptureRingBuffer& ring, std::vector<int> lengths,
+                                    const std::function<bool (int taken)>& more,
+                                    const std::function<void (int taken, double newestX)>& seen = {})
     {
-        std::vector<double> x ((size_t) n), y ((size_t) n);
+        std::vector<double> x, y;
         SnapshotRun run;
         while (more (run.taken))
         {
-            ring.snapshot (x.data(), y.data(), n);
+            const auto n = (size_t) lengths[(size_t) run.taken % lengths.size()];
+            x.assign (n, 0.0);
+            y.assign (n, 0.0);
+            ring.snapshot (x.data(), y.data(), (int) n);
             ++run.taken;
             if (! isRunOfPairs (x, y))
             {
@@ -69,6 +77,8 @@ namespace
                 break;
             }
             run.withData += x.back() != 0.0 ? 1 : 0;
+            if (seen)
+                seen (run.taken, x.back());
         }
         return run;
     }
@@ -184,7 +194,15 @@ TEST (CaptureRingBuffer, ConcurrentSnapshotsAreNeverTorn)
         }
     });
 
-    const auto run = takeSnapshotsWhile (ring, 4096, [] (int taken) { return taken < 3000; });
+    // The display asks for different lengths in turn; whatever it gets, a later snapshot never
+    // ends on an older pair than an earlier one.
+    double newest = 0.0;
+    const auto run = takeSnapshotsWhile (ring, { 4096, 1000, 4096, 37 }, [] (int taken) { return taken < 3000; },
+                                         [&] (int taken, double newestX)
+                                         {
+                                             EXPECT_GE (newestX, newest) << "snapshot " << taken << " went back in time";
+                                             newest = std::max (newest, newestX);
+                                         });
     stop.store (true);
     writer.join();
     EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
@@ -211,7 +229,7 @@ TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
         stop.store (true);
     });
 
-    const auto run = takeSnapshotsWhile (ring, 8192, [&] (int taken) { return ! stop.load() || taken < 100; });
+    const auto run = takeSnapshotsWhile (ring, { 8192 }, [&] (int taken) { return ! stop.load() || taken < 100; });
     stop.store (true);
     host.join();
     EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";

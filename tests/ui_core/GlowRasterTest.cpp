@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace glow = ui_core::glow;
 
@@ -41,6 +42,23 @@ namespace
             best = std::min (best, p.getDistanceFrom (nearest));
         }
         return best;
+    }
+}
+
+namespace
+{
+    // Runs a check with the plain SSE2 loops and again with the AVX2 ones (where the processor has
+    // them), leaving AVX2 on as the plug-in runs.
+    template <typename Check>
+    void withEachVectorWidth (Check&& check)
+    {
+        for (const bool wide : { false, true })
+        {
+            SCOPED_TRACE (wide ? "wide vectors" : "SSE2 vectors");
+            glow::useWideVectors (wide);
+            check();
+        }
+        glow::useWideVectors (true);
     }
 }
 
@@ -111,6 +129,92 @@ TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
     }
 }
 
+namespace
+{
+    // A time trace as the time view shows a dense window: a tone of about four pixels per period
+    // at full height, sampled four times per pixel, then a flat tail and a lone spike.
+    std::vector<juce::Point<float>> denseTrace()
+    {
+        std::vector<juce::Point<float>> v;
+        for (int i = 0; i < 1200; ++i)
+        {
+            const float x = 3.0f + (float) i * 0.25f;
+            v.push_back ({ x, 60.0f + 48.0f * std::sin (x * 1.57f) });
+        }
+        v.push_back ({ 310.0f, 60.0f });
+        v.push_back ({ 311.0f, 4.0f });
+        v.push_back ({ 313.0f, 60.0f });
+        return v;
+    }
+
+    double distanceToLines (juce::Point<double> p, const glow::Polylines& lines)
+    {
+        double best = std::numeric_limits<double>::max();
+        for (const auto& line : lines)
+            for (size_t i = 0; i < line.size(); ++i)
+            {
+                const auto a = line[i].toDouble(), b = line[i + 1 < line.size() ? i + 1 : i].toDouble();
+                const auto d = b - a;
+                const double length = d.x * d.x + d.y * d.y;
+                const double t = length > 0.0 ? juce::jlimit (0.0, 1.0, ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length) : 0.0;
+                best = std::min (best, p.getDistanceFrom (a + d * t));
+            }
+        return best;
+    }
+}
+
+TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
+{
+    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach; };
+    const Case cases[] = {
+        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f },
+        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f },
+        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f },
+        { "lone point and segments leaving the area", { { { 50.0f, 50.0f } }, { { -30.0f, 10.0f }, { 40.0f, 90.0f }, { 400.0f, 30.0f } } },
+          { 0, 0, 200, 100 }, 4.0f },
+    };
+
+    withEachVectorWidth ([&]
+    {
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        glow::StrokeStack stack;
+        stack.build ({ { c.reach - 0.5f, juce::Colours::white } });
+        glow::DistanceField field;
+
+        // Twice into the same field: the second reset must leave nothing of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            field.reset (c.area, stack.reach(), stack.indexScale());
+            field.add (c.lines);
+        }
+
+        const double scale = field.getIndexScale();
+        int worst = 0;
+        for (int y = 0; y < c.area.getHeight(); ++y)
+            for (int x = 0; x < c.area.getWidth(); ++x)
+            {
+                const double d = distanceToLines ({ c.area.getX() + x + 0.5, c.area.getY() + y + 0.5 }, c.lines);
+                const int index = field.row (y)[x];
+                const bool inSpan = x >= field.span (y).first && x < field.span (y).second;
+
+                if (d < stack.reach())
+                {
+                    ASSERT_TRUE (inSpan) << x << ", " << y;
+                    worst = std::max (worst, std::abs (index - (int) std::lround (d * d * scale)));
+                }
+                else if (inSpan)
+                {
+                    ASSERT_GE (index, (int) (stack.reach() * stack.reach() * scale) - 1) << x << ", " << y;
+                }
+            }
+
+        EXPECT_LE (worst, 1);
+    }
+    });
+}
+
 TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
 {
     juce::Image source (juce::Image::ARGB, 20, 12, true, juce::SoftwareImageType());
@@ -121,8 +225,12 @@ TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
             source.setPixelAt (x, y, juce::Colour ((juce::uint8) (11 * x), (juce::uint8) (20 * y), (juce::uint8) 90, alpha));
         }
 
-    // Exactly twice the size on whole pixels (the fast path), and an arbitrary stretch.
+    // Exactly twice the size on whole pixels (the fast path, from an even and an odd column),
+    // and an arbitrary stretch.
+    withEachVectorWidth ([&]
+    {
     for (const auto destination : { juce::Rectangle<float> (3.0f, 5.0f, 40.0f, 24.0f),
+                                    juce::Rectangle<float> (-1.0f, 5.0f, 40.0f, 24.0f),
                                     juce::Rectangle<float> (2.5f, 4.0f, 37.5f, 30.0f) })
     {
         SCOPED_TRACE (destination.toString());
@@ -167,6 +275,7 @@ TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
 
         EXPECT_LE (worst, 3);
     }
+    });
 }
 
 //==================================================================================================
@@ -197,6 +306,8 @@ TEST (GlowRaster, FadeAndAddFadesEveryByteAndAddsTheScaledTrace)
 {
     juce::Random random (17);
 
+    withEachVectorWidth ([&]
+    {
     for (const auto& size : sizes)
         for (const unsigned gain : { 0u, 100u, 150u, 256u })
         {
@@ -217,6 +328,7 @@ TEST (GlowRaster, FadeAndAddFadesEveryByteAndAddsTheScaledTrace)
                         ASSERT_EQ (byteAt (history, x, y, c), expected) << x << ", " << y << ", byte " << c;
                     }
         }
+    });
 }
 
 TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
@@ -224,6 +336,8 @@ TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
     juce::Random random (23);
     std::vector<std::uint8_t> scratch;
 
+    withEachVectorWidth ([&]
+    {
     for (const auto& size : sizes)
     {
         const int w = size[0], h = size[1];
@@ -248,4 +362,45 @@ TEST (GlowRaster, BoxBlurIsTheMeanOfThreeAcrossThenDownWithEdgesRepeated)
                     ASSERT_EQ (byteAt (image, x, y, c), expected) << x << ", " << y << ", byte " << c;
                 }
     }
+    });
+}
+
+TEST (GlowRaster, CompositeOverIsJuceBlendWithTheOpacity)
+{
+    juce::Random random (29);
+
+    withEachVectorWidth ([&]
+    {
+    for (const auto& size : sizes)
+        for (const float opacity : { 0.2f, 1.0f })
+        {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE (testing::Message() << w << " x " << h << ", opacity " << opacity);
+            auto bottom = noiseImage (w, h, random);
+            auto top = noiseImage (w, h, random);
+            // Valid premultiplied pixels, and some left transparent.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto c = juce::Colour (top.getPixelAt (x, y).getARGB());
+                    top.setPixelAt (x, y, (x + y) % 3 == 0 ? juce::Colours::transparentBlack : c);
+                }
+            const auto before = bottom.createCopy();
+
+            glow::compositeOver (bottom, top, opacity);
+
+            const juce::Image::BitmapData b (before, juce::Image::BitmapData::readOnly), t (top, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData out (bottom, juce::Image::BitmapData::readOnly);
+            const auto extra = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    auto expected = *reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y));
+                    expected.blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)), extra);
+                    ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (out.getPixelPointer (x, y))->getNativeARGB(),
+                               expected.getNativeARGB()) << x << ", " << y;
+                }
+        }
+    });
 }

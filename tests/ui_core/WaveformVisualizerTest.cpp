@@ -204,7 +204,7 @@ TEST (WaveformVisualizer, TenPixelHighComponentHasFiveVignetteRings)
     EXPECT_GT (red (image, 50, 4), 0);
 }
 
-TEST (WaveformVisualizer, SettleRepaintsFollowGlowPaintsOnlyAndStayWithinBudget)
+TEST (WaveformVisualizer, SettleRepaintsAreSpacedBoundedAndOnlyWithGlow)
 {
     auto style = plainStyle();
     WaveformVisualizer v;
@@ -216,25 +216,94 @@ TEST (WaveformVisualizer, SettleRepaintsFollowGlowPaintsOnlyAndStayWithinBudget)
     // Glow off: painting schedules nothing.
     render (v);
     repaints.count = 0;
-    testing_support::pumpMessages (100);
+    testing_support::pumpMessages (200);
     EXPECT_EQ (repaints.count, 0);
     EXPECT_EQ (v.getSettleBudget(), WaveformVisualizer::settleRepaintCount);
 
-    // Glow on: each paint asks for one repaint about 16 ms later, at most 30 after a change.
+    // Glow on: once the data rests, one settle repaint per interval, each spending its steps of
+    // the budget, until the budget is spent.
     style.glowEnabled = true;
     v.setStyle (style);
-    for (int i = 0; i < 40; ++i)
-        render (v);
-    EXPECT_EQ (v.getSettleBudget(), 0);
-
     repaints.count = 0;
-    ASSERT_TRUE (testing_support::pumpUntil ([&] { return repaints.count >= WaveformVisualizer::settleRepaintCount; }, 2000));
-    testing_support::pumpMessages (60);
-    EXPECT_EQ (repaints.count, WaveformVisualizer::settleRepaintCount);
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return v.getSettleBudget() == 0; }, 10000));
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+    testing_support::pumpMessages (3 * WaveformVisualizer::settleRepaintIntervalMs);
 
-    // New data restores the budget.
-    v.setPoints (diagonal());
+    const int expected = WaveformVisualizer::settleRepaintCount / WaveformVisualizer::settleStepsPerRepaint;
+    EXPECT_EQ (repaints.count, expected);
+    EXPECT_GE (elapsed, expected * WaveformVisualizer::settleRepaintIntervalMs * 4 / 5);
+
+    // Paints bring no more of them; new data restores the budget.
+    render (v);
+    testing_support::pumpMessages (3 * WaveformVisualizer::settleRepaintIntervalMs);
+    EXPECT_EQ (repaints.count, expected);
+    v.setPoints ({ { -1.0, 1.0 }, { 1.0, -1.0 } });
     EXPECT_EQ (v.getSettleBudget(), WaveformVisualizer::settleRepaintCount);
+}
+
+TEST (WaveformVisualizer, UnchangedDataRepaintsNothing)
+{
+    auto style = plainStyle();
+    style.glowEnabled = true;
+    WaveformVisualizer v;
+    v.setStyle (style);
+    v.setSize (200, 120);
+    auto& repaints = testing_support::RepaintCounter::attachTo (v);
+
+    const WaveformVisualizer::PointList silence (64, { 0.0, 0.0 });
+    v.setLivePoints (silence);
+    repaints.count = 0;
+    v.setLivePoints (silence);
+    v.setPoints (silence);
+    EXPECT_EQ (repaints.count, 0);
+
+    // Unchanged time traces bring no repaint of their own; the glow settles as after a change.
+    const std::vector<float> flat (100, 0.0f);
+    v.setTimeTraces (flat, flat);
+    repaints.count = 0;
+    v.setTimeTraces (flat, flat);
+    EXPECT_EQ (repaints.count, 0);
+
+    // A different trace is a change again.
+    v.setTimeTraces (std::vector<float> (100, 0.5f), flat);
+    EXPECT_EQ (repaints.count, 1);
+}
+
+TEST (WaveformVisualizer, AWindowPaintMakesTheStepsOwedAndRepaintsOfNothingKeepThePicture)
+{
+    // Off screen every paint is one glow step; in a window a change owes two, made by one paint.
+    auto style = plainStyle();
+    style.glowEnabled = true;
+    style.glowIntensity = 1.0f;
+
+    WaveformVisualizer offScreen, inWindow;
+    for (auto* v : { &offScreen, &inWindow })
+    {
+        v->setStyle (style);
+        v->setSize (200, 120);
+    }
+
+    testing_support::ignoreXErrors();
+    inWindow.addToDesktop (0);
+    inWindow.setVisible (true);
+    ASSERT_NE (inWindow.getPeer(), nullptr);
+
+    offScreen.setPoints (diagonal());
+    inWindow.setPoints (diagonal());
+    ASSERT_EQ (inWindow.getPendingSteps(), 2);
+
+    render (offScreen);
+    const auto twoSteps = render (offScreen);
+    const auto painted = render (inWindow);
+    EXPECT_TRUE (sameImage (painted, twoSteps));
+    EXPECT_EQ (inWindow.getPendingSteps(), 0);
+
+    // Nothing owed: the same picture again, not a further step.
+    EXPECT_TRUE (sameImage (render (inWindow), twoSteps));
+    EXPECT_FALSE (sameImage (render (offScreen), twoSteps));
+
+    inWindow.removeFromDesktop();
 }
 
 TEST (WaveformVisualizer, SettleRepaintPendingAtDestructionDoesNothing)

@@ -90,8 +90,6 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
         g.fillAll (tones.neutral[1]);
 
         // Let the glow settle off-screen, then paint the picture once.
-        const int budget = plot->getSettleBudget();
-        const int deliveredBefore = ui_core::WaveformVisualizer::settleRepaintsDelivered();
         juce::Image scratch (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
         for (int i = 1; i < settlePaints; ++i)
         {
@@ -131,14 +129,6 @@ std::string renderCurvePicture (const std::vector<double>& table, const juce::St
             g.drawFittedText (juce::String::fromUTF8 (verdictLine (report).c_str()), verdictArea.toNearestInt(),
                               juce::Justification::centredLeft, 1, 0.75f);
         }
-
-        // Every paint scheduled a settle repaint; they must run before JUCE shuts down, or
-        // their timers are left behind. Without a window they paint nothing.
-        const int scheduled = budget - plot->getSettleBudget();
-        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
-        while (ui_core::WaveformVisualizer::settleRepaintsDelivered() - deliveredBefore < scheduled
-               && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (ui_core::WaveformVisualizer::settleRepaintIntervalMs);
     }
 
     juce::MemoryOutputStream png;
