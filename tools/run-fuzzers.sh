@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 targets=(state preset audio update)
 
 CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DTARNWELL_FUZZ=ON > /dev/null
 cmake --build "$dir" -j "$jobs" --target tarnwell-fuzz-seeds "${targets[@]/#/fuzz_}"
 
