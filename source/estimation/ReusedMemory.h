@@ -28,6 +28,7 @@ private:
 
     struct Store
     {
+        Store() { items.reserve (kept); } // so that giving back, in a destructor, never allocates
         std::mutex lock;
         std::vector<std::unique_ptr<T>> items;
     };

@@ -147,7 +147,7 @@ namespace
     // there. Walks the chunks of a RIFF, RF64 or FORM file and names the first (other than the
     // samples, checked once the reader knows their format) that claims more than the file holds;
     // empty when there is none.
-    std::string chunkPastTheEnd (juce::InputStream& in)
+    std::string chunkPastTheEnd (juce::InputStream& in, std::vector<juce::int64>& unreadChunks)
     {
         const juce::int64 total = in.getTotalLength();
         char id[4] = {};
@@ -180,6 +180,10 @@ namespace
                     found = chunk;
                     break;
                 }
+                // JUCE's reader of AIFF's category chunk reads past its buffer on short or odd
+                // sizes; the samples never need it, so it is left unread.
+                if (form && chunk == "cate")
+                    unreadChunks.push_back (start);
                 start += 8 + size + (size & 1);
                 if (! in.setPosition (start))
                     break;
@@ -193,8 +197,18 @@ namespace
 AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std::string& name, juce::int64 newest)
 {
     const juce::int64 available = stream->getTotalLength();
-    if (const auto chunk = chunkPastTheEnd (*stream); ! chunk.empty())
+    std::vector<juce::int64> unreadChunks;
+    if (const auto chunk = chunkPastTheEnd (*stream, unreadChunks); ! chunk.empty())
         throw Failure (name + " is damaged: its \"" + chunk + "\" chunk claims more than the file holds");
+    if (! unreadChunks.empty())
+    {
+        // Renamed in a copy, such chunks are skipped like any chunk the reader does not know.
+        juce::MemoryBlock bytes;
+        stream->readIntoMemoryBlock (bytes);
+        for (const auto at : unreadChunks)
+            bytes.copyFrom ("skip", (size_t) at, 4);
+        stream = std::make_unique<juce::MemoryInputStream> (std::move (bytes));
+    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
