@@ -146,7 +146,7 @@ namespace
     // a damaged or hostile header could ask for gigabytes, or for thousands of entries that are not
     // there. Walks the chunks of a RIFF, RF64 or FORM file and names the first (other than the
     // samples, checked once the reader knows their format) that claims more than the file holds;
-    // empty when there is none.
+    // empty when there is none. Where the chunks the reader must not see start goes to unreadChunks.
     std::string chunkPastTheEnd (juce::InputStream& in, std::vector<juce::int64>& unreadChunks)
     {
         const juce::int64 total = in.getTotalLength();
