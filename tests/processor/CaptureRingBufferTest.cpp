@@ -229,7 +229,17 @@ TEST (CaptureRingBuffer, ResetDuringSnapshotsNeverTearsThem)
         stop.store (true);
     });
 
-    const auto run = takeSnapshotsWhile (ring, { 8192 }, [&] (int taken) { return ! stop.load() || taken < 100; });
+    // A hundred more once the host is done: under ThreadSanitizer's slow writes every snapshot
+    // taken meanwhile may fall back, and those after must carry data.
+    int takenWhenDone = -1;
+    const auto run = takeSnapshotsWhile (ring, { 8192 }, [&] (int taken)
+    {
+        if (! stop.load())
+            return true;
+        if (takenWhenDone < 0)
+            takenWhenDone = taken;
+        return taken < takenWhenDone + 100;
+    });
     stop.store (true);
     host.join();
     EXPECT_FALSE (run.torn) << "snapshot " << run.taken << " is torn";
