@@ -173,9 +173,10 @@ namespace
                     break;
                 }
                 // AIFF's marker and comment chunks start with a count that JUCE loops over whatever
-                // follows: each entry takes at least 8 bytes.
-                if (form && (chunk == "MARK" || chunk == "COMT") && size >= 2
-                    && (juce::int64) (juce::uint16) in.readShortBigEndian() * 8 > size - 2)
+                // follows (the count too, when the chunk is too short to hold it): each entry
+                // takes at least 8 bytes.
+                if (form && (chunk == "MARK" || chunk == "COMT")
+                    && (size < 2 || (juce::int64) (juce::uint16) in.readShortBigEndian() * 8 > size - 2))
                 {
                     found = chunk;
                     break;
