@@ -653,18 +653,25 @@ namespace ui_core::glow
         }
     }
 
-    void StrokeStack::build (const std::vector<StrokeLayer>& layers)
+    float StrokeStack::reachOf (const std::vector<StrokeLayer>& layers) noexcept
+    {
+        float reach = 0.0f;
+        for (const auto& layer : layers)
+            reach = std::max (reach, layer.halfWidth + 0.5f);
+        return reach;
+    }
+
+    void StrokeStack::build (const std::vector<StrokeLayer>& layers, float minimumReach)
     {
         const auto same = [] (const StrokeLayer& x, const StrokeLayer& y) { return x.halfWidth == y.halfWidth && x.colour == y.colour; };
+        const float newReach = std::max (reachOf (layers), minimumReach);
 
-        if (! table.empty() && std::equal (layers.begin(), layers.end(), builtFrom.begin(), builtFrom.end(), same))
+        if (! table.empty() && newReach == maxDistance
+            && std::equal (layers.begin(), layers.end(), builtFrom.begin(), builtFrom.end(), same))
             return;
 
         builtFrom = layers;
-
-        maxDistance = 0.0f;
-        for (const auto& layer : layers)
-            maxDistance = std::max (maxDistance, layer.halfWidth + 0.5f);
+        maxDistance = newReach;
 
         // Indexed by the squared distance, as the field holds it, so lookups need no square root:
         // 64 steps per square pixel, fewer only for reaches too wide for 16-bit indices.

@@ -65,8 +65,12 @@ namespace ui_core::glow
     class StrokeStack
     {
     public:
-        void build (const std::vector<StrokeLayer>& layers);
+        // Tabulated out to at least minimumReach, so that stacks built with the same one share a
+        // field (and its index scale).
+        void build (const std::vector<StrokeLayer>& layers, float minimumReach = 0.0f);
         float reach() const noexcept { return maxDistance; }
+        // The distance beyond which none of the layers reaches.
+        static float reachOf (const std::vector<StrokeLayer>& layers) noexcept;
         // The distance field's index scale this stack is tabulated for.
         float indexScale() const noexcept { return scale; }
 

@@ -715,19 +715,22 @@ namespace ui_core
 
         // Seed the new history with the current trace so a resize does not flash an empty glow.
         if (! lines.empty())
-            strokeIntoHistory (h.image, lines,
-                               (std::max (style.glowIntensity, 0.01f) * 0.2f + 0.8f) * widthOfTrace, colourOfTrace);
+            strokeIntoHistory (h, h.image, lines,
+                               (std::max (style.glowIntensity, 0.01f) * 0.2f + 0.8f) * widthOfTrace, colourOfTrace, {});
     }
 
-    void WaveformVisualizer::strokeIntoHistory (juce::Image& image, const glow::Polylines& lines, float width,
-                                                juce::Colour colour)
+    void WaveformVisualizer::strokeIntoHistory (GlowHistory& h, juce::Image& image, const glow::Polylines& lines, float width,
+                                                juce::Colour colour, const std::vector<glow::StrokeLayer>& halo)
     {
-        // Stroked through the half-scale transform: half the width in image pixels.
-        const float halfWidth = width * 0.25f;
-        historyStroke.build ({ { halfWidth, colour } });
-        historyField.reset (image.getBounds(), historyStroke.reach(), historyStroke.indexScale());
-        historyField.add (glow::transformed (lines, halfScaleTransform()));
-        historyStroke.compositeOver (image, {}, historyField);
+        // Stroked through the half-scale transform: half the width in image pixels. The field
+        // reaches as far as the halo, which is then drawn from it too.
+        const std::vector<glow::StrokeLayer> stroke { { width * 0.25f, colour } };
+        const float reach = std::max (glow::StrokeStack::reachOf (stroke), glow::StrokeStack::reachOf (halo));
+        h.traceStroke.build (stroke, reach);
+        h.halo.build (halo, reach);
+        h.field.reset (image.getBounds(), reach, h.traceStroke.indexScale());
+        h.field.add (glow::transformed (lines, halfScaleTransform()));
+        h.traceStroke.compositeOver (image, {}, h.field);
     }
 
     bool WaveformVisualizer::stepHistory (GlowHistory& h, const glow::Polylines& lines, juce::Colour glowColour,
@@ -748,10 +751,10 @@ namespace ui_core
             else
                 ensureImage (h.trace, image.getWidth(), image.getHeight(), true);
 
-            strokeIntoHistory (h.trace, lines, (gain * 0.2f + 0.8f) * w, glowColour);
+            strokeIntoHistory (h, h.trace, lines, (gain * 0.2f + 0.8f) * w, glowColour, glowLayers (glowColour, {}, w, a, true));
             h.traceSpans.resize ((size_t) h.trace.getHeight());
             for (int y = 0; y < h.trace.getHeight(); ++y)
-                h.traceSpans[(size_t) y] = historyField.span (y);
+                h.traceSpans[(size_t) y] = h.field.span (y);
             h.traceValid = true;
         }
 
@@ -781,6 +784,7 @@ namespace ui_core
         }
 
         glow::compositeOver (h.picture, image, 0.2f);
+        h.halo.compositeOver (h.picture, {}, h.field);
         return ! watch || ! samePixels (image, h.before);
     }
 
@@ -791,9 +795,20 @@ namespace ui_core
             || glowImageWidth <= 0 || glowImageHeight <= 0)
             return;
 
-        // The history stretched over the glow area, then the layered strokes, widest first, and the core line.
+        // The history stretched over the glow area (the halo included), then the narrower layers
+        // and the core line.
         glow::drawStretchedOver (frame, h.picture, glowArea);
+        strokeTrace (cache, glowLayers (glowColour, coreColour, w, a, false));
+    }
 
+    std::vector<glow::StrokeLayer> WaveformVisualizer::glowLayers (juce::Colour glowColour, juce::Colour coreColour,
+                                                                   float w, float a, bool halo) const
+    {
+        // Layers wider than this are faint and soft: drawn at half resolution into the history's
+        // picture, they look the same and spare the full-resolution field most of its reach.
+        constexpr float haloFromHalfWidth = 2.0f;
+
+        // The layered strokes, widest first, and the core line.
         std::vector<glow::StrokeLayer> layers;
         const float ratio = style.glowMaxWidth / std::max (style.glowBaseWidth, 0.001f);
 
@@ -805,15 +820,21 @@ namespace ui_core
             if (q * style.glowBaseWidth > 7.0f)
                 continue;
 
+            const float halfWidth = q * style.glowBaseWidth * w * style.glowWidthScale * 0.5f;
+            if ((halfWidth > haloFromHalfWidth) != halo)
+                continue;
+
             const float opacity = juce::jlimit (0.0f, 1.0f,
                                                 ((1.0f - t) * style.glowInnerAlpha + t * style.glowOuterAlpha)
                                                     / (40.0f * t * t + 1.0f) * style.glowIntensity * a);
 
-            layers.push_back ({ q * style.glowBaseWidth * w * style.glowWidthScale * 0.5f, glowColour.withAlpha (opacity) });
+            // The halo in the history's pixels, half the size.
+            layers.push_back ({ halo ? halfWidth * 0.5f : halfWidth, glowColour.withAlpha (opacity) });
         }
 
-        layers.push_back ({ style.coreWidth * 0.5f, coreColour });
-        strokeTrace (cache, layers);
+        if (! halo)
+            layers.push_back ({ style.coreWidth * 0.5f, coreColour });
+        return layers;
     }
 
     //==============================================================================================

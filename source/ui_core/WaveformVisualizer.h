@@ -129,11 +129,15 @@ namespace ui_core
 
     private:
         // A trace's glow: the fading history at half resolution, the trace as added to it, what
-        // of it goes on screen (the history as first blurred, plus a part after two more blurs),
-        // and a copy taken to see whether a step changed anything.
+        // of it goes on screen (the history as first blurred, plus a part after two more blurs,
+        // plus the wide faint stroke layers: the halo), and a copy taken to see whether a step
+        // changed anything. One half-resolution distance field of the trace serves the trace
+        // and the halo.
         struct GlowHistory
         {
             juce::Image image, trace, picture, before;
+            glow::DistanceField field;
+            glow::StrokeStack traceStroke, halo;
             std::vector<std::pair<int, int>> traceSpans; // per row of the trace, the columns it reached
             juce::Rectangle<float> madeForArea;
             int madeForWidth = 0, madeForHeight = 0;
@@ -188,7 +192,10 @@ namespace ui_core
 
         void updateGlowGeometry();
         void ensureHistory (GlowHistory&, const glow::Polylines&, float widthOfTrace, juce::Colour colourOfTrace);
-        void strokeIntoHistory (juce::Image&, const glow::Polylines&, float width, juce::Colour);
+        void strokeIntoHistory (GlowHistory&, juce::Image&, const glow::Polylines&, float width, juce::Colour,
+                                const std::vector<glow::StrokeLayer>& halo);
+        std::vector<glow::StrokeLayer> glowLayers (juce::Colour glowColour, juce::Colour coreColour, float w, float a,
+                                                   bool halo) const;
         bool stepHistory (GlowHistory&, const glow::Polylines&, juce::Colour glowColour, float w, float a, int steps);
         void clearHistory (GlowHistory&);
         void drawGlow (CachedPath&, juce::Colour glowColour, juce::Colour coreColour, float width, float opacityFactor, GlowHistory&);
@@ -232,8 +239,6 @@ namespace ui_core
         juce::Image backdrop, overlay, frame;
         std::vector<std::pair<int, int>> overlayRuns; // per row: the end of its left part, the start of its right part
         bool backdropValid = false, overlayValid = false, frameValid = false, frameHasPanel = false;
-        glow::DistanceField historyField;
-        glow::StrokeStack historyStroke;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
     };
