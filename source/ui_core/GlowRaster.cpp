@@ -1282,6 +1282,40 @@ namespace ui_core::glow
         }
     }
 
+    void copyOpaquePixels (const juce::Image& from, juce::Image& to)
+    {
+        const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+        jassert (src.pixelFormat == juce::Image::ARGB && dst.pixelFormat == juce::Image::RGB);
+
+        const int w = std::min (src.width, dst.width), h = std::min (src.height, dst.height);
+
+        // Where the colour bytes lie alike in both formats, each pixel is one four-byte store whose
+        // last byte the next pixel overwrites.
+        constexpr bool sameOrder = juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2
+                                   && juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2;
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* in = src.getLinePointer (y);
+            auto* out = dst.getLinePointer (y);
+            int x = 0;
+
+            if (sameOrder && src.pixelStride == 4 && dst.pixelStride == 3)
+                for (; x + 1 < w; ++x)
+                    std::memcpy (out + x * 3, in + x * 4, 4);
+
+            for (; x < w; ++x)
+            {
+                const auto* p = in + x * src.pixelStride;
+                auto* q = out + x * dst.pixelStride;
+                q[juce::PixelRGB::indexR] = p[juce::PixelARGB::indexR];
+                q[juce::PixelRGB::indexG] = p[juce::PixelARGB::indexG];
+                q[juce::PixelRGB::indexB] = p[juce::PixelARGB::indexB];
+            }
+        }
+    }
+
     void copyPixels (const juce::Image& from, juce::Image& to)
     {
         const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);

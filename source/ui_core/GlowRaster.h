@@ -112,6 +112,10 @@ namespace ui_core::glow
     // Copies the pixels of one image into another of the same size and format.
     void copyPixels (const juce::Image& from, juce::Image& to);
 
+    // Copies an opaque ARGB image into an RGB one of the same size, dropping the alpha: drawn
+    // from there, JUCE copies the pixels instead of blending them.
+    void copyOpaquePixels (const juce::Image& from, juce::Image& to);
+
     // The kernels use AVX2 where the processor has it; tests switch that off and on to check both
     // ways. Returns whether AVX2 is now in use.
     bool useWideVectors (bool wanted) noexcept;

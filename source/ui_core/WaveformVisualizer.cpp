@@ -42,6 +42,12 @@ namespace ui_core
             image = juce::Image (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::NativeImageType());
         }
 
+        void ensureRgbImage (juce::Image& image, int width, int height)
+        {
+            if (! (image.isValid() && image.getWidth() == width && image.getHeight() == height))
+                image = juce::Image (juce::Image::RGB, std::max (1, width), std::max (1, height), false, juce::NativeImageType());
+        }
+
         // Clears the given columns [first, second) of each row (an empty list clears nothing).
         void clearSpans (juce::Image& image, const std::vector<std::pair<int, int>>& spans)
         {
@@ -305,7 +311,7 @@ namespace ui_core
         if (! withPanel && ! style.glowEnabled)
             strokePaths (g);
         else
-            g.drawImageAt (frame, 0, 0);
+            g.drawImageAt (frameIsOpaque ? opaqueFrame : frame, 0, 0);
 
         if (! withPanel)
         {
@@ -336,6 +342,14 @@ namespace ui_core
 
         if (withPanel)
             glow::compositeEdgesOver (frame, overlay, overlayRuns);
+
+        // Over the opaque underlay every pixel is opaque.
+        frameIsOpaque = withPanel && isOpaque();
+        if (frameIsOpaque)
+        {
+            ensureRgbImage (opaqueFrame, w, h);
+            glow::copyOpaquePixels (frame, opaqueFrame);
+        }
 
         frameValid = true;
         frameHasPanel = withPanel;
@@ -725,9 +739,17 @@ namespace ui_core
         // Stroked through the half-scale transform: half the width in image pixels. The field
         // reaches as far as the halo, which is then drawn from it too.
         const std::vector<glow::StrokeLayer> stroke { { width * 0.25f, colour } };
-        const float reach = std::max (glow::StrokeStack::reachOf (stroke), glow::StrokeStack::reachOf (halo));
-        h.traceStroke.build (stroke, reach);
-        h.halo.build (halo, reach);
+        h.traceStroke.build (stroke);
+        h.halo.build (halo);
+
+        // Reaches wide enough to need a coarser index scale: tabulated alike.
+        const float reach = std::max (h.traceStroke.reach(), h.halo.reach());
+        if (h.traceStroke.indexScale() != h.halo.indexScale())
+        {
+            h.traceStroke.build (stroke, reach);
+            h.halo.build (halo, reach);
+        }
+
         h.field.reset (image.getBounds(), reach, h.traceStroke.indexScale());
         h.field.add (glow::transformed (lines, halfScaleTransform()));
         h.traceStroke.compositeOver (image, {}, h.field);

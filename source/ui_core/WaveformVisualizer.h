@@ -235,10 +235,11 @@ namespace ui_core
         // The picture: what lies under the traces (panel and grid) and over them (vignette and
         // margin fades) are kept as images until the style or size change; the traces are
         // composited between them into the frame, which is drawn in one go and kept for repaints
-        // that change nothing.
-        juce::Image backdrop, overlay, frame;
+        // that change nothing. Where the frame is opaque, it is drawn from an RGB copy, which JUCE
+        // copies rather than blends.
+        juce::Image backdrop, overlay, frame, opaqueFrame;
         std::vector<std::pair<int, int>> overlayRuns; // per row: the end of its left part, the start of its right part
-        bool backdropValid = false, overlayValid = false, frameValid = false, frameHasPanel = false;
+        bool backdropValid = false, overlayValid = false, frameValid = false, frameHasPanel = false, frameIsOpaque = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformVisualizer)
     };
