@@ -286,6 +286,59 @@ namespace ui_core::glow
 
             return x;
         }
+
+        // The other rows of a segment (below), sixteen pixels at a time: each half of eight with the
+        // SSE2 loop's arithmetic and its choice of formula. Returns where it stopped.
+        struct RowOfSegment
+        {
+            float startX, py, dx, dy, inverseLength, scale;
+            int insideFrom, insideTo;
+        };
+
+        // Lambdas would not inherit the target: the two formulas as functions of their own.
+        struct SegmentLanes
+        {
+            __m256 zero, one, half, ceiling, vdx, vdy, vpy, vscale, slope, offset, across, inverse;
+        };
+
+        TARNWELL_AVX2_FUNCTION inline __m256i indicesWide (const SegmentLanes& k, __m256 p)
+        {
+            const __m256 t = _mm256_min_ps (_mm256_max_ps (_mm256_add_ps (_mm256_mul_ps (p, k.slope), k.offset), k.zero), k.one);
+            const __m256 ex = _mm256_sub_ps (p, _mm256_mul_ps (t, k.vdx));
+            const __m256 ey = _mm256_sub_ps (k.vpy, _mm256_mul_ps (t, k.vdy));
+            const __m256 d2 = _mm256_add_ps (_mm256_mul_ps (ex, ex), _mm256_mul_ps (ey, ey));
+            return _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (d2, k.vscale), k.half), k.ceiling));
+        }
+
+        TARNWELL_AVX2_FUNCTION inline __m256i perpendicularIndicesWide (const SegmentLanes& k, __m256 p)
+        {
+            const __m256 e = _mm256_sub_ps (_mm256_mul_ps (p, k.vdy), k.across);
+            return _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (e, e), k.inverse), k.half), k.ceiling));
+        }
+
+        TARNWELL_AVX2_FUNCTION int generalRunWide (std::uint16_t* out, int x, int xEnd, const RowOfSegment& r)
+        {
+            const __m256 lanes = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), eight = _mm256_set1_ps (8.0f);
+            const SegmentLanes k { _mm256_setzero_ps(), _mm256_set1_ps (1.0f), _mm256_set1_ps (0.5f),
+                                   _mm256_set1_ps ((float) DistanceField::farAway),
+                                   _mm256_set1_ps (r.dx), _mm256_set1_ps (r.dy), _mm256_set1_ps (r.py), _mm256_set1_ps (r.scale),
+                                   _mm256_set1_ps (r.dx * r.inverseLength), _mm256_set1_ps (r.py * r.dy * r.inverseLength),
+                                   _mm256_set1_ps (r.py * r.dx), _mm256_set1_ps (r.scale * r.inverseLength) };
+            __m256 px = _mm256_add_ps (_mm256_set1_ps (r.startX), lanes);
+
+            for (; x + 15 <= xEnd; x += 16)
+            {
+                const __m256 next = _mm256_add_ps (px, eight);
+                const __m256i low = x >= r.insideFrom && x + 7 <= r.insideTo ? perpendicularIndicesWide (k, px) : indicesWide (k, px);
+                const __m256i high = x + 8 >= r.insideFrom && x + 15 <= r.insideTo ? perpendicularIndicesWide (k, next) : indicesWide (k, next);
+                const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (low, high), 0xd8);
+                auto* target = reinterpret_cast<__m256i*> (out + x);
+                _mm256_storeu_si256 (target, _mm256_min_epi16 (_mm256_loadu_si256 (target), packed));
+                px = _mm256_add_ps (next, eight);
+            }
+
+            return x;
+        }
        #endif
 
         // One segment into a grid, in the grid's own pixel coordinates: pixel (x, y) has its centre at
@@ -450,6 +503,14 @@ namespace ui_core::glow
                     {
                         insideFrom = xStart;
                     }
+
+                   #if TARNWELL_GLOW_AVX2
+                    if (wide())
+                    {
+                        x = generalRunWide (out, x, xEnd, { (float) x + 0.5f - a.x, py, d.x, d.y, inverseLength, scale, insideFrom, insideTo });
+                        px = _mm_add_ps (_mm_set1_ps ((float) x + 0.5f - a.x), lanes);
+                    }
+                   #endif
 
                     const __m128 across = _mm_set1_ps (py * d.x), inverse = _mm_set1_ps (scale * inverseLength);
 
