@@ -1343,6 +1343,30 @@ namespace ui_core::glow
         }
     }
 
+   #if TARNWELL_GLOW_AVX2
+    namespace
+    {
+        // Eight pixels at a time: their colour bytes gathered into 24 bytes, stored 32 bytes wide
+        // (the next group overwrites the surplus). Stops where such a store would pass the row's end.
+        TARNWELL_AVX2_FUNCTION int opaqueRowWide (const std::uint8_t* in, std::uint8_t* out, int width)
+        {
+            const __m256i gather = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                     0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const __m256i join = _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 3, 7);
+            int x = 0;
+
+            for (; x + 11 <= width; x += 8)
+            {
+                const __m256i pixels = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + x * 4));
+                const __m256i packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (pixels, gather), join);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x * 3), packed);
+            }
+
+            return x;
+        }
+    }
+   #endif
+
     void copyOpaquePixels (const juce::Image& from, juce::Image& to)
     {
         const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
@@ -1363,8 +1387,15 @@ namespace ui_core::glow
             int x = 0;
 
             if (sameOrder && src.pixelStride == 4 && dst.pixelStride == 3)
+            {
+               #if TARNWELL_GLOW_AVX2
+                if (wide())
+                    x = opaqueRowWide (in, out, w);
+               #endif
+
                 for (; x + 1 < w; ++x)
                     std::memcpy (out + x * 3, in + x * 4, 4);
+            }
 
             for (; x < w; ++x)
             {

@@ -404,3 +404,36 @@ TEST (GlowRaster, CompositeOverIsJuceBlendWithTheOpacity)
         }
     });
 }
+
+TEST (GlowRaster, OpaqueCopyKeepsEveryColourAndDrawsLikeTheFrame)
+{
+    juce::Random random (31);
+
+    withEachVectorWidth ([&]
+    {
+    for (const auto& size : sizes)
+    {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE (testing::Message() << w << " x " << h);
+        auto frame = noiseImage (w, h, random);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frame.setPixelAt (x, y, juce::Colour (frame.getPixelAt (x, y).getARGB()).withAlpha ((juce::uint8) 255));
+
+        juce::Image copy (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        glow::copyOpaquePixels (frame, copy);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ (copy.getPixelAt (x, y).getARGB(), frame.getPixelAt (x, y).getARGB()) << x << ", " << y;
+
+        // Drawn into a window-like ARGB image, the copy gives the frame's pixels.
+        juce::Image viaFrame (juce::Image::ARGB, w, h, true, juce::SoftwareImageType()), viaCopy = viaFrame.createCopy();
+        juce::Graphics (viaFrame).drawImageAt (frame, 0, 0);
+        juce::Graphics (viaCopy).drawImageAt (copy, 0, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ (viaCopy.getPixelAt (x, y).getARGB(), viaFrame.getPixelAt (x, y).getARGB()) << x << ", " << y;
+    }
+    });
+}
