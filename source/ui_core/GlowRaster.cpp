@@ -771,6 +771,42 @@ namespace ui_core::glow
         }
     }
 
+   #if TARNWELL_GLOW_AVX2
+    namespace
+    {
+        // The loop of StrokeStack::compositeOver, eight pixels at a time with the SSE2 loop's
+        // arithmetic: indices past the reach fetch its last entry, which is transparent.
+        TARNWELL_AVX2_FUNCTION int strokeRowWide (juce::PixelARGB* line, const std::uint16_t* indices, int x, int xEnd,
+                                                  const juce::PixelARGB* table, int reachIndex)
+        {
+            const __m128i reach8 = _mm_set1_epi16 ((short) reachIndex);
+            const __m256i full = _mm256_set1_epi16 (256);
+            constexpr int a = juce::PixelARGB::indexA;
+
+            for (; x + 8 <= xEnd; x += 8)
+            {
+                const __m128i group = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (indices + x));
+                if (_mm_movemask_epi8 (_mm_cmplt_epi16 (group, reach8)) == 0)
+                    continue;
+
+                const __m256i at = _mm256_cvtepu16_epi32 (_mm_min_epu16 (group, reach8));
+                const __m256i colours = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
+                const __m256i c0 = _mm256_cvtepu8_epi16 (_mm256_castsi256_si128 (colours));
+                const __m256i c1 = _mm256_cvtepu8_epi16 (_mm256_extracti128_si256 (colours, 1));
+                const __m256i a0 = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (c0, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i a1 = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (c1, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));
+                const __m256i p0 = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (line + x)));
+                const __m256i p1 = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (line + x + 4)));
+                const __m256i b0 = _mm256_add_epi16 (c0, _mm256_srli_epi16 (_mm256_mullo_epi16 (p0, _mm256_sub_epi16 (full, a0)), 8));
+                const __m256i b1 = _mm256_add_epi16 (c1, _mm256_srli_epi16 (_mm256_mullo_epi16 (p1, _mm256_sub_epi16 (full, a1)), 8));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line + x), _mm256_permute4x64_epi64 (_mm256_packus_epi16 (b0, b1), 0xd8));
+            }
+
+            return x;
+        }
+    }
+   #endif
+
     void StrokeStack::compositeOver (juce::Image& image, juce::Point<int> imageOrigin, const DistanceField& field) const
     {
         jassert (field.getIndexScale() == scale);
@@ -807,6 +843,11 @@ namespace ui_core::glow
             const auto* indices = field.row (y - fieldArea.getY()) - fieldArea.getX();
             auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y - imageOrigin.y)) - imageOrigin.x;
             int x = xStart;
+
+           #if TARNWELL_GLOW_AVX2
+            if (glow::wide()) // the function, not the member table
+                x = strokeRowWide (line, indices, x, xEnd, table.data(), reachIndex);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256), reach8 = _mm_set1_epi16 ((short) reachIndex);
