@@ -94,6 +94,8 @@ TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
     const auto path = roundedPath (vertices);
     const glow::Polylines lines { glow::roundedPolyline (vertices, 4.0f, 0.1f) };
 
+    withEachVectorWidth ([&]
+    {
     for (const float width : { 1.0f, 2.0f, 5.0f, 11.3f })
     {
         SCOPED_TRACE ("width " + juce::String (width));
@@ -127,6 +129,7 @@ TEST (GlowRaster, StrokeStackCoversWhatAPathStrokeCovers)
         EXPECT_NEAR (b / a, 1.0, 0.03);
         EXPECT_LT (difference / a, 0.12);
     }
+    });
 }
 
 namespace
