@@ -926,6 +926,30 @@ namespace ui_core::glow
     }
    #endif
 
+   #if TARNWELL_GLOW_AVX2
+    namespace
+    {
+        // The vertical interpolation of drawStretchedOver, 16 bytes at a time as the SSE2 loop
+        // does it: out = (upper * gy + lower * fy) >> 8, widened to 16 bits.
+        TARNWELL_AVX2_FUNCTION int blendRowsWide (const std::uint8_t* upper, const std::uint8_t* lower, std::uint16_t* out,
+                                                  int count, unsigned gy, unsigned fy)
+        {
+            const __m256i wu = _mm256_set1_epi16 ((short) gy), wl = _mm256_set1_epi16 ((short) fy);
+            int x = 0;
+
+            for (; x + 16 <= count; x += 16)
+            {
+                const __m256i u = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + x)));
+                const __m256i l = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + x)));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
+                                     _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (u, wu), _mm256_mullo_epi16 (l, wl)), 8));
+            }
+
+            return x;
+        }
+    }
+   #endif
+
     void drawStretchedOver (juce::Image& image, const juce::Image& source, juce::Rectangle<float> destination)
     {
         const int sw = source.getWidth(), sh = source.getHeight();
@@ -1009,6 +1033,11 @@ namespace ui_core::glow
 
             std::uint16_t* lanesOut = row16.data() + 4;
             int x = 0;
+
+           #if TARNWELL_GLOW_AVX2
+            if (wide())
+                x = blendRowsWide (upper, lower, lanesOut, sw * 4, gy, fy);
+           #endif
 
            #if TARNWELL_GLOW_SSE
             {
