@@ -50,12 +50,14 @@ test-sanitizers: test-tsan test-asan
 test-tsan: deps
 	@bash tools/run-sanitizer-tests.sh thread build-tsan $(JOBS) $(TSAN_TESTS)
 
+# The address build is made with clang and also holds the fuzz targets.
 test-asan: deps
+	@bash tools/install-deps.sh --fuzz
 	@bash tools/run-sanitizer-tests.sh address build-asan $(JOBS) $(ASAN_TESTS)
 
 test-fuzz:
 	@bash tools/install-deps.sh --fuzz
-	@bash tools/run-fuzzers.sh build-fuzz $(JOBS) $(FUZZ_SECONDS)
+	@bash tools/run-fuzzers.sh build-asan $(JOBS) $(FUZZ_SECONDS)
 
 # Every benchmark runs; the target fails when any of them does (a crash at exit included).
 bench: build

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a fixed time, JOBS targets at once.
+# Builds the libFuzzer targets (in the clang address sanitizer build, see sanitizer-config.sh) and
+# runs each for a fixed time, JOBS targets at once.
 # Usage: run-fuzzers.sh BUILD_DIR JOBS SECONDS_PER_TARGET
 #
 # The corpora start from seeds written by tarnwell-fuzz-seeds and grow in BUILD_DIR/corpus across
@@ -11,10 +12,9 @@ dir=$1; jobs=$2; seconds=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
 targets=(state preset audio update)
 
-CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DTARNWELL_FUZZ=ON > /dev/null
+# shellcheck source=tools/sanitizer-config.sh
+source "$here/tools/sanitizer-config.sh"
+configure_sanitizer_build address "$dir"
 cmake --build "$dir" -j "$jobs" --target tarnwell-fuzz-seeds "${targets[@]/#/fuzz_}"
 
 # The processor creates its preset folder under HOME: keep that out of the user's.

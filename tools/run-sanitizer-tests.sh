@@ -5,9 +5,9 @@ set -euo pipefail
 kind=$1; dir=$2; jobs=$3; shift 3
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-# -O1 with line tables only: reports keep their files and lines, and a cold build is much quicker.
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_SANITIZE="$kind" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" > /dev/null
+# shellcheck source=tools/sanitizer-config.sh
+source "$here/tools/sanitizer-config.sh"
+configure_sanitizer_build "$kind" "$dir"
 cmake --build "$dir" -j "$jobs" --target "$@"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tests/sanitizers/tsan.supp"
