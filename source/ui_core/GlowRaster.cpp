@@ -551,6 +551,67 @@ namespace ui_core::glow
 
         //==============================================================================================
 
+        // Whether stamping the segment would lower no index by more than the tolerance allows: at
+        // the four pixel centres around points of it at most two pixels apart, the grid is no
+        // farther than the segment plus the tolerance (a curve the grid holds bends far less
+        // between such points). A trace that retraces itself (a periodic tone in an X-Y plot)
+        // draws the same pixels over and over; those passes are skipped at this cost.
+        bool coveredAlready (const StampGrid& grid, juce::Point<float> a, juce::Point<float> b, float tolerance)
+        {
+            const auto d = b - a;
+            const float length = std::sqrt (d.x * d.x + d.y * d.y);
+            if (length <= 0.0f)
+                return false;
+
+            // The distance to the segment's line stands for the distance to the segment: never
+            // larger, so the test only grows stricter.
+            const float nx = -d.y / length, ny = d.x / length;
+            const int steps = std::max (1, ceilToInt (length * 0.5f));
+
+            for (int i = 0; i <= steps; ++i)
+            {
+                const auto q = a + d * ((float) i / (float) steps);
+                const int x0 = floorToInt (q.x - 0.5f), y0 = floorToInt (q.y - 0.5f);
+                if (x0 < 0 || y0 < 0 || x0 + 1 >= grid.width || y0 + 1 >= grid.height)
+                    return false;
+
+                const std::uint16_t* top = grid.values + (size_t) y0 * (size_t) grid.width + (size_t) x0;
+                const std::uint16_t* bottom = top + grid.width;
+                const float held[4] = { (float) top[0], (float) top[1], (float) bottom[0], (float) bottom[1] };
+                const float e = ((float) x0 + 0.5f - a.x) * nx + ((float) y0 + 0.5f - a.y) * ny;
+                const float across[4] = { e, e + nx, e + ny, e + nx + ny };
+
+                bool farther = false;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float allowed = std::abs (across[k]) + tolerance;
+                    farther |= held[k] > allowed * allowed * grid.scale;
+                }
+
+                if (farther)
+                    return false;
+            }
+
+            return true;
+        }
+
+        template <typename ToGrid>
+        void stampAll (const StampGrid& grid, const Polylines& lines, float mergeTolerance, ToGrid toGrid)
+        {
+            for (const auto& line : lines)
+            {
+                if (line.size() == 1)
+                    stampSegment (grid, toGrid (line[0]), toGrid (line[0]));
+
+                for (size_t i = 1; i < line.size(); ++i)
+                {
+                    const auto a = toGrid (line[i - 1]), b = toGrid (line[i]);
+                    if (! (mergeTolerance > 0.0f && coveredAlready (grid, a, b, mergeTolerance)))
+                        stampSegment (grid, a, b);
+                }
+            }
+        }
+
         // Rough cost of stamping segments row by row: lines visited times the groups on each.
         float stampCost (float along, float across, float reach) noexcept
         {
@@ -581,7 +642,7 @@ namespace ui_core::glow
         spans.assign ((size_t) std::max (0, area.getHeight()), { area.getWidth(), 0 });
     }
 
-    void DistanceField::add (const Polylines& lines)
+    void DistanceField::add (const Polylines& lines, float mergeTolerance)
     {
         const int w = area.getWidth(), h = area.getHeight();
         if (w <= 0 || h <= 0)
@@ -602,23 +663,15 @@ namespace ui_core::glow
 
         if (byColumns + (float) (w * h) * 0.0625f < 0.8f * byRows)
         {
-            addTransposed (lines);
+            addTransposed (lines, mergeTolerance);
             return;
         }
 
-        const StampGrid grid { values.data(), w, h, spans.data(), limit, scale };
-
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                stampSegment (grid, line[0] - origin, line[0] - origin);
-
-            for (size_t i = 1; i < line.size(); ++i)
-                stampSegment (grid, line[i - 1] - origin, line[i] - origin);
-        }
+        stampAll ({ values.data(), w, h, spans.data(), limit, scale }, lines, mergeTolerance,
+                  [origin] (juce::Point<float> p) { return p - origin; });
     }
 
-    void DistanceField::addTransposed (const Polylines& lines)
+    void DistanceField::addTransposed (const Polylines& lines, float mergeTolerance)
     {
         const int w = area.getWidth(), h = area.getHeight();
 
@@ -627,17 +680,8 @@ namespace ui_core::glow
             transposed.assign (values.size(), farAway);
         columnSpans.assign ((size_t) w, { h, 0 });
 
-        const StampGrid grid { transposed.data(), h, w, columnSpans.data(), limit, scale };
-        const auto flip = [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); };
-
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                stampSegment (grid, flip (line[0]), flip (line[0]));
-
-            for (size_t i = 1; i < line.size(); ++i)
-                stampSegment (grid, flip (line[i - 1]), flip (line[i]));
-        }
+        stampAll ({ transposed.data(), h, w, columnSpans.data(), limit, scale }, lines, mergeTolerance,
+                  [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); });
 
         // The box the batch reached, in area coordinates.
         int x0 = w, x1 = 0, y0 = h, y1 = 0;

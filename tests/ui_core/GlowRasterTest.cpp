@@ -218,6 +218,77 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
     });
 }
 
+namespace
+{
+    // A tone through a soft clip as the live X-Y plot shows it: about 48.1 samples per period,
+    // so every period retraces the curve from other points.
+    std::vector<juce::Point<float>> retracedCurve (int samples)
+    {
+        std::vector<juce::Point<float>> v;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float x = std::sin (2.0f * juce::MathConstants<float>::pi * (float) i / 48.14f);
+            v.push_back ({ 160.0f + 140.0f * x, 60.0f - 45.0f * std::tanh (2.0f * x) });
+        }
+        return v;
+    }
+}
+
+TEST (GlowRaster, MergedRetracesMoveTheFieldByNoMoreThanTheTolerance)
+{
+    // Segments that lie along what the field already holds may be left out: every index then
+    // stands for a distance from the true one up to the tolerance farther, never nearer. What
+    // no earlier segment covers (the second curve, the spike) keeps its exact distances.
+    auto retracedThenElsewhere = retracedCurve (1024);
+    retracedThenElsewhere.push_back ({ 160.0f, 110.0f });
+    retracedThenElsewhere.push_back ({ 300.0f, 5.0f });
+
+    struct Case { const char* name; glow::Polylines lines; float reach, tolerance; };
+    const Case cases[] = {
+        { "retraced curve, then a new stretch", { glow::roundedPolyline (retracedThenElsewhere, 4.0f, 0.1f) }, 2.3f, 0.125f },
+        { "retraced curve, wide reach", { glow::roundedPolyline (retracedCurve (1024), 4.0f, 0.1f) }, 5.0f, 0.0625f },
+        { "retraced curve and a separate line", { glow::roundedPolyline (retracedCurve (400), 4.0f, 0.1f), { { 5.0f, 115.0f }, { 315.0f, 100.0f } } },
+          2.3f, 0.125f },
+        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, 2.3f, 0.125f },
+    };
+
+    withEachVectorWidth ([&]
+    {
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        glow::StrokeStack stack;
+        stack.build ({ { c.reach - 0.5f, juce::Colours::white } });
+        glow::DistanceField field;
+        field.reset ({ 0, 0, 330, 120 }, stack.reach(), stack.indexScale());
+        field.add (c.lines, c.tolerance);
+
+        // In index units (squared distance times the scale), one of rounding either way.
+        const double scale = field.getIndexScale();
+        int nearer = 0, farther = 0, moved = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 330; ++x)
+            {
+                const double d = distanceToLines ({ x + 0.5, y + 0.5 }, c.lines);
+                if (d + c.tolerance >= stack.reach())
+                    continue;
+
+                ASSERT_TRUE (x >= field.span (y).first && x < field.span (y).second) << x << ", " << y;
+                const int index = field.row (y)[x];
+                const auto indexAt = [scale] (double distance) { return (int) std::lround (distance * distance * scale); };
+                nearer = std::max (nearer, indexAt (d) - index);
+                farther = std::max (farther, index - indexAt (d + c.tolerance));
+                moved += index > indexAt (d) + 1 ? 1 : 0;
+            }
+
+        EXPECT_LE (nearer, 1);
+        EXPECT_LE (farther, 1);
+        if (juce::String (c.name).startsWith ("retraced"))
+            EXPECT_GT (moved, 0) << "no retrace was left out";
+    }
+    });
+}
+
 TEST (GlowRaster, StretchedDrawMatchesBilinearFiltering)
 {
     juce::Image source (juce::Image::ARGB, 20, 12, true, juce::SoftwareImageType());
