@@ -568,6 +568,13 @@ namespace ui_core::glow
             const float nx = -d.y / length, ny = d.x / length;
             const int steps = std::max (1, ceilToInt (length * 0.5f));
 
+           #if TARNWELL_GLOW_SSE
+            // The four centres in the order top left, top right, bottom left, bottom right.
+            const __m128 offsets = _mm_setr_ps (0.0f, nx, ny, nx + ny);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 vtolerance = _mm_set1_ps (tolerance), vscale = _mm_set1_ps (grid.scale);
+           #endif
+
             for (int i = 0; i <= steps; ++i)
             {
                 const auto q = a + d * ((float) i / (float) steps);
@@ -577,19 +584,28 @@ namespace ui_core::glow
 
                 const std::uint16_t* top = grid.values + (size_t) y0 * (size_t) grid.width + (size_t) x0;
                 const std::uint16_t* bottom = top + grid.width;
-                const float held[4] = { (float) top[0], (float) top[1], (float) bottom[0], (float) bottom[1] };
                 const float e = ((float) x0 + 0.5f - a.x) * nx + ((float) y0 + 0.5f - a.y) * ny;
+
+               #if TARNWELL_GLOW_SSE
+                std::uint32_t upper, lower;
+                std::memcpy (&upper, top, sizeof (upper));
+                std::memcpy (&lower, bottom, sizeof (lower));
+                const __m128i pair = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) upper), _mm_cvtsi32_si128 ((int) lower));
+                const __m128 held = _mm_cvtepi32_ps (_mm_unpacklo_epi16 (pair, _mm_setzero_si128()));
+                const __m128 allowed = _mm_add_ps (_mm_and_ps (_mm_add_ps (_mm_set1_ps (e), offsets), magnitude), vtolerance);
+                if (_mm_movemask_ps (_mm_cmpgt_ps (held, _mm_mul_ps (_mm_mul_ps (allowed, allowed), vscale))) != 0)
+                    return false;
+               #else
+                const float held[4] = { (float) top[0], (float) top[1], (float) bottom[0], (float) bottom[1] };
                 const float across[4] = { e, e + nx, e + ny, e + nx + ny };
 
-                bool farther = false;
                 for (int k = 0; k < 4; ++k)
                 {
                     const float allowed = std::abs (across[k]) + tolerance;
-                    farther |= held[k] > allowed * allowed * grid.scale;
+                    if (held[k] > allowed * allowed * grid.scale)
+                        return false;
                 }
-
-                if (farther)
-                    return false;
+               #endif
             }
 
             return true;
