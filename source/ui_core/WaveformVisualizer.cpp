@@ -646,7 +646,7 @@ namespace ui_core
             || cache.fieldScale != cache.strokes.indexScale())
         {
             cache.field.reset (area, cache.strokes.reach(), cache.strokes.indexScale());
-            cache.field.add (cache.lines, retraceTolerance);
+            cache.field.add (cache.lines, mergeTolerance());
             cache.hasField = true;
             cache.fieldArea = area;
             cache.fieldReach = cache.strokes.reach();
@@ -654,6 +654,12 @@ namespace ui_core
         }
 
         cache.strokes.compositeOver (frame, {}, cache.field);
+    }
+
+    float WaveformVisualizer::mergeTolerance() const noexcept
+    {
+        // A trace over time moves on with every sample and never retraces: nothing to merge.
+        return timeMode ? 0.0f : retraceTolerance;
     }
 
     void WaveformVisualizer::strokePaths (juce::Graphics& g)
@@ -755,7 +761,7 @@ namespace ui_core
         }
 
         h.field.reset (image.getBounds(), reach, h.traceStroke.indexScale());
-        h.field.add (glow::transformed (lines, halfScaleTransform()), retraceTolerance * 0.5f);
+        h.field.add (glow::transformed (lines, halfScaleTransform()), mergeTolerance() * 0.5f);
         h.traceStroke.compositeOver (image, {}, h.field);
     }
 
