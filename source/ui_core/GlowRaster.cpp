@@ -1445,31 +1445,39 @@ namespace ui_core::glow
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         const int w = data.width, h = data.height;
         const int rowBytes = w * 4;
-        scratch.resize ((size_t) (rowBytes * h));
 
-        for (int y = 0; y < h; ++y)
+        // The horizontal means of three rows at a time, in a ring that stays in the cache: row y's
+        // vertical mean is written once rows y - 1 to y + 1 are in it, and row y + 1 is read from the
+        // image before row y + 1 is written.
+        scratch.resize ((size_t) (rowBytes * 3));
+        auto slot = [&] (int y) { return scratch.data() + (size_t) ((y % 3) * rowBytes); };
+
+        auto across = [&] (int y)
         {
             const std::uint8_t* row = data.getLinePointer (y);
-            std::uint8_t* out = scratch.data() + (size_t) (y * rowBytes);
+            std::uint8_t* out = slot (y);
 
             if (w == 1)
             {
                 std::memcpy (out, row, 4);
-                continue;
+                return;
             }
 
             // Edge pixels repeat themselves as their missing neighbour.
             meanOfThree (row, row, row + 4, out, 4);
             meanOfThree (row + rowBytes - 8, row + rowBytes - 4, row + rowBytes - 4, out + rowBytes - 4, 4);
             meanOfThree (row, row + 4, row + 8, out + 4, rowBytes - 8);
-        }
+        };
+
+        if (h > 0)
+            across (0);
 
         for (int y = 0; y < h; ++y)
         {
-            const std::uint8_t* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
-            const std::uint8_t* here = scratch.data() + (size_t) (y * rowBytes);
-            const std::uint8_t* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
-            meanOfThree (above, here, below, data.getLinePointer (y), rowBytes);
+            if (y + 1 < h)
+                across (y + 1);
+
+            meanOfThree (slot (std::max (y - 1, 0)), slot (y), slot (std::min (y + 1, h - 1)), data.getLinePointer (y), rowBytes);
         }
     }
 
