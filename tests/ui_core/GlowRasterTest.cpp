@@ -166,58 +166,6 @@ namespace
     }
 }
 
-TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
-{
-    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach; };
-    const Case cases[] = {
-        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f },
-        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f },
-        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f },
-        { "lone point and segments leaving the area", { { { 50.0f, 50.0f } }, { { -30.0f, 10.0f }, { 40.0f, 90.0f }, { 400.0f, 30.0f } } },
-          { 0, 0, 200, 100 }, 4.0f },
-    };
-
-    withEachVectorWidth ([&]
-    {
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        glow::StrokeStack stack;
-        stack.build ({ { c.reach - 0.5f, juce::Colours::white } });
-        glow::DistanceField field;
-
-        // Twice into the same field: the second reset must leave nothing of the first.
-        for (int round = 0; round < 2; ++round)
-        {
-            field.reset (c.area, stack.reach(), stack.indexScale());
-            field.add (c.lines);
-        }
-
-        const double scale = field.getIndexScale();
-        int worst = 0;
-        for (int y = 0; y < c.area.getHeight(); ++y)
-            for (int x = 0; x < c.area.getWidth(); ++x)
-            {
-                const double d = distanceToLines ({ c.area.getX() + x + 0.5, c.area.getY() + y + 0.5 }, c.lines);
-                const int index = field.row (y)[x];
-                const bool inSpan = x >= field.span (y).first && x < field.span (y).second;
-
-                if (d < stack.reach())
-                {
-                    ASSERT_TRUE (inSpan) << x << ", " << y;
-                    worst = std::max (worst, std::abs (index - (int) std::lround (d * d * scale)));
-                }
-                else if (inSpan)
-                {
-                    ASSERT_GE (index, (int) (stack.reach() * stack.reach() * scale) - 1) << x << ", " << y;
-                }
-            }
-
-        EXPECT_LE (worst, 1);
-    }
-    });
-}
-
 namespace
 {
     // A tone through a soft clip as the live X-Y plot shows it: about 48.1 samples per period,
@@ -234,22 +182,28 @@ namespace
     }
 }
 
-TEST (GlowRaster, MergedRetracesMoveTheFieldByNoMoreThanTheTolerance)
+TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
 {
-    // Segments that lie along what the field already holds may be left out: every index then
-    // stands for a distance from the true one up to the tolerance farther, never nearer. What
-    // no earlier segment covers (the second curve, the spike) keeps its exact distances.
+    // With a merge tolerance, segments that lie along what the field already holds may be left
+    // out: every index then stands for a distance up to the tolerance farther than the true one,
+    // never nearer. What no earlier segment covers (a new stretch, a separate line) keeps its
+    // exact distances.
     auto retracedThenElsewhere = retracedCurve (1024);
     retracedThenElsewhere.push_back ({ 160.0f, 110.0f });
     retracedThenElsewhere.push_back ({ 300.0f, 5.0f });
 
-    struct Case { const char* name; glow::Polylines lines; float reach, tolerance; };
+    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach, tolerance; };
     const Case cases[] = {
-        { "retraced curve, then a new stretch", { glow::roundedPolyline (retracedThenElsewhere, 4.0f, 0.1f) }, 2.3f, 0.125f },
-        { "retraced curve, wide reach", { glow::roundedPolyline (retracedCurve (1024), 4.0f, 0.1f) }, 5.0f, 0.0625f },
+        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f, 0.0f },
+        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f, 0.0f },
+        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f, 0.0f },
+        { "lone point and segments leaving the area", { { { 50.0f, 50.0f } }, { { -30.0f, 10.0f }, { 40.0f, 90.0f }, { 400.0f, 30.0f } } },
+          { 0, 0, 200, 100 }, 4.0f, 0.0f },
+        { "retraced curve, then a new stretch", { glow::roundedPolyline (retracedThenElsewhere, 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 2.3f, 0.125f },
+        { "retraced curve, wide reach", { glow::roundedPolyline (retracedCurve (1024), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 5.0f, 0.0625f },
         { "retraced curve and a separate line", { glow::roundedPolyline (retracedCurve (400), 4.0f, 0.1f), { { 5.0f, 115.0f }, { 315.0f, 100.0f } } },
-          2.3f, 0.125f },
-        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, 2.3f, 0.125f },
+          { 0, 0, 330, 120 }, 2.3f, 0.125f },
+        { "dense trace with a merge tolerance", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 2.3f, 0.125f },
     };
 
     withEachVectorWidth ([&]
@@ -260,25 +214,36 @@ TEST (GlowRaster, MergedRetracesMoveTheFieldByNoMoreThanTheTolerance)
         glow::StrokeStack stack;
         stack.build ({ { c.reach - 0.5f, juce::Colours::white } });
         glow::DistanceField field;
-        field.reset ({ 0, 0, 330, 120 }, stack.reach(), stack.indexScale());
-        field.add (c.lines, c.tolerance);
+
+        // Twice into the same field: the second reset must leave nothing of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            field.reset (c.area, stack.reach(), stack.indexScale());
+            field.add (c.lines, c.tolerance);
+        }
 
         // In index units (squared distance times the scale), one of rounding either way.
         const double scale = field.getIndexScale();
+        const auto indexAt = [scale] (double distance) { return (int) std::lround (distance * distance * scale); };
         int nearer = 0, farther = 0, moved = 0;
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 330; ++x)
+        for (int y = 0; y < c.area.getHeight(); ++y)
+            for (int x = 0; x < c.area.getWidth(); ++x)
             {
-                const double d = distanceToLines ({ x + 0.5, y + 0.5 }, c.lines);
-                if (d + c.tolerance >= stack.reach())
-                    continue;
-
-                ASSERT_TRUE (x >= field.span (y).first && x < field.span (y).second) << x << ", " << y;
+                const double d = distanceToLines ({ c.area.getX() + x + 0.5, c.area.getY() + y + 0.5 }, c.lines);
                 const int index = field.row (y)[x];
-                const auto indexAt = [scale] (double distance) { return (int) std::lround (distance * distance * scale); };
-                nearer = std::max (nearer, indexAt (d) - index);
-                farther = std::max (farther, index - indexAt (d + c.tolerance));
-                moved += index > indexAt (d) + 1 ? 1 : 0;
+                const bool inSpan = x >= field.span (y).first && x < field.span (y).second;
+
+                if (d + c.tolerance < stack.reach())
+                {
+                    ASSERT_TRUE (inSpan) << x << ", " << y;
+                    nearer = std::max (nearer, indexAt (d) - index);
+                    farther = std::max (farther, index - indexAt (d + c.tolerance));
+                    moved += index > indexAt (d) + 1 ? 1 : 0;
+                }
+                else if (inSpan && d >= stack.reach())
+                {
+                    ASSERT_GE (index, (int) (stack.reach() * stack.reach() * scale) - 1) << x << ", " << y;
+                }
             }
 
         EXPECT_LE (nearer, 1);
