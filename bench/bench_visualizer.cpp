@@ -1,8 +1,9 @@
 // Paint cost of the waveform visualizer at its size in the editor (700 x 482), software renderer.
 //
 // Workloads: the fitted 16384-point curve (settle repaints with unchanged data, and the first paint
-// after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points (also a tone that retraces its curve), and an 8192-sample time
-// window; each with glow on and off. The bar is every glow-on paint within 8 ms.
+// after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points (also of a tone, which
+// retraces its curve), and an 8192-sample time window; each with glow on and off. The bar is every
+// glow-on paint within 8 ms.
 
 #include "JuceBenchmarkMain.h"
 #include "estimation/EstimationGrid.h"
