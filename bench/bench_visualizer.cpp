@@ -1,8 +1,9 @@
 // Paint cost of the waveform visualizer at its size in the editor (700 x 482), software renderer.
 //
 // Workloads: the fitted 16384-point curve (settle repaints with unchanged data, and the first paint
-// after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points, and an 8192-sample time
-// window; each with glow on and off. The bar is every glow-on paint within 8 ms.
+// after the data arrives), the 20 Hz live feed of 2048 X-versus-Y points (also of a tone, which
+// retraces its curve), and an 8192-sample time window; each with glow on and off. The bar is every
+// glow-on paint within 8 ms.
 
 #include "JuceBenchmarkMain.h"
 #include "estimation/EstimationGrid.h"
@@ -47,6 +48,19 @@ namespace
         {
             const double x = 0.9 * std::sin (0.013 * (double) (i + (size_t) frame * 2048));
             points[i] = { x, std::tanh (2.0 * x) / std::tanh (2.0) + noise (random) };
+        }
+        return points;
+    }
+
+    // The editor's live feed of a 997 Hz tone through a soft clip at 48 kHz: 2048 pairs, about
+    // 42 periods, so the curve is retraced some 85 times; 2400 samples on per 20 Hz frame.
+    ui_core::WaveformVisualizer::PointList liveTone (int frame)
+    {
+        ui_core::WaveformVisualizer::PointList points (2048);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const double x = 0.8 * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * (double) (i + (size_t) frame * 2400) / 48000.0);
+            points[i] = { x, std::tanh (2.0 * x) / std::tanh (1.6) };
         }
         return points;
     }
@@ -112,12 +126,12 @@ namespace
         }
     }
 
-    void BM_LivePoints (benchmark::State& state)
+    void paintLiveFrames (benchmark::State& state, ui_core::WaveformVisualizer::PointList (*makeFrame) (int))
     {
         Canvas canvas (state.range (0) != 0);
         std::vector<ui_core::WaveformVisualizer::PointList> frames;
         for (int f = 0; f < 8; ++f)
-            frames.push_back (livePoints (f));
+            frames.push_back (makeFrame (f));
 
         size_t frame = 0;
         for (auto _ : state)
@@ -126,6 +140,9 @@ namespace
             canvas.paint();
         }
     }
+
+    void BM_LivePoints (benchmark::State& state) { paintLiveFrames (state, livePoints); }
+    void BM_LiveTone (benchmark::State& state) { paintLiveFrames (state, liveTone); }
 
     void BM_TimeWindow (benchmark::State& state)
     {
@@ -152,6 +169,7 @@ VISUALIZER_BENCH (BM_EmptyPanel);
 VISUALIZER_BENCH (BM_FittedCurveSettle);
 VISUALIZER_BENCH (BM_FittedCurveFirstPaint);
 VISUALIZER_BENCH (BM_LivePoints);
+VISUALIZER_BENCH (BM_LiveTone);
 VISUALIZER_BENCH (BM_TimeWindow);
 
 int main (int argc, char** argv)

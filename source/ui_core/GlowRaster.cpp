@@ -551,6 +551,83 @@ namespace ui_core::glow
 
         //==============================================================================================
 
+        // Whether stamping the segment would lower no index by more than the tolerance allows: at
+        // the four pixel centres around points of it at most two pixels apart, the grid is no
+        // farther than the segment plus the tolerance (a curve the grid holds bends far less
+        // between such points). A trace that retraces itself (a periodic tone in an X-Y plot)
+        // draws the same pixels over and over; those passes are skipped at this cost.
+        bool coveredAlready (const StampGrid& grid, juce::Point<float> a, juce::Point<float> b, float tolerance)
+        {
+            const auto d = b - a;
+            const float length = std::sqrt (d.x * d.x + d.y * d.y);
+            if (length <= 0.0f)
+                return false;
+
+            // The distance to the segment's line stands for the distance to the segment: never
+            // larger, so the test only grows stricter.
+            const float nx = -d.y / length, ny = d.x / length;
+            const int steps = std::max (1, ceilToInt (length * 0.5f));
+
+           #if TARNWELL_GLOW_SSE
+            // The four centres in the order top left, top right, bottom left, bottom right.
+            const __m128 offsets = _mm_setr_ps (0.0f, nx, ny, nx + ny);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 vtolerance = _mm_set1_ps (tolerance), vscale = _mm_set1_ps (grid.scale);
+           #endif
+
+            for (int i = 0; i <= steps; ++i)
+            {
+                const auto q = a + d * ((float) i / (float) steps);
+                const int x0 = floorToInt (q.x - 0.5f), y0 = floorToInt (q.y - 0.5f);
+                if (x0 < 0 || y0 < 0 || x0 + 1 >= grid.width || y0 + 1 >= grid.height)
+                    return false;
+
+                const std::uint16_t* top = grid.values + (size_t) y0 * (size_t) grid.width + (size_t) x0;
+                const std::uint16_t* bottom = top + grid.width;
+                const float e = ((float) x0 + 0.5f - a.x) * nx + ((float) y0 + 0.5f - a.y) * ny;
+
+               #if TARNWELL_GLOW_SSE
+                std::uint32_t upper, lower;
+                std::memcpy (&upper, top, sizeof (upper));
+                std::memcpy (&lower, bottom, sizeof (lower));
+                const __m128i pair = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) upper), _mm_cvtsi32_si128 ((int) lower));
+                const __m128 held = _mm_cvtepi32_ps (_mm_unpacklo_epi16 (pair, _mm_setzero_si128()));
+                const __m128 allowed = _mm_add_ps (_mm_and_ps (_mm_add_ps (_mm_set1_ps (e), offsets), magnitude), vtolerance);
+                if (_mm_movemask_ps (_mm_cmpgt_ps (held, _mm_mul_ps (_mm_mul_ps (allowed, allowed), vscale))) != 0)
+                    return false;
+               #else
+                const float held[4] = { (float) top[0], (float) top[1], (float) bottom[0], (float) bottom[1] };
+                const float across[4] = { e, e + nx, e + ny, e + nx + ny };
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float allowed = std::abs (across[k]) + tolerance;
+                    if (held[k] > allowed * allowed * grid.scale)
+                        return false;
+                }
+               #endif
+            }
+
+            return true;
+        }
+
+        template <typename ToGrid>
+        void stampAll (const StampGrid& grid, const Polylines& lines, float mergeTolerance, ToGrid toGrid)
+        {
+            for (const auto& line : lines)
+            {
+                if (line.size() == 1)
+                    stampSegment (grid, toGrid (line[0]), toGrid (line[0]));
+
+                for (size_t i = 1; i < line.size(); ++i)
+                {
+                    const auto a = toGrid (line[i - 1]), b = toGrid (line[i]);
+                    if (! (mergeTolerance > 0.0f && coveredAlready (grid, a, b, mergeTolerance)))
+                        stampSegment (grid, a, b);
+                }
+            }
+        }
+
         // Rough cost of stamping segments row by row: lines visited times the groups on each.
         float stampCost (float along, float across, float reach) noexcept
         {
@@ -581,7 +658,7 @@ namespace ui_core::glow
         spans.assign ((size_t) std::max (0, area.getHeight()), { area.getWidth(), 0 });
     }
 
-    void DistanceField::add (const Polylines& lines)
+    void DistanceField::add (const Polylines& lines, float mergeTolerance)
     {
         const int w = area.getWidth(), h = area.getHeight();
         if (w <= 0 || h <= 0)
@@ -602,23 +679,15 @@ namespace ui_core::glow
 
         if (byColumns + (float) (w * h) * 0.0625f < 0.8f * byRows)
         {
-            addTransposed (lines);
+            addTransposed (lines, mergeTolerance);
             return;
         }
 
-        const StampGrid grid { values.data(), w, h, spans.data(), limit, scale };
-
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                stampSegment (grid, line[0] - origin, line[0] - origin);
-
-            for (size_t i = 1; i < line.size(); ++i)
-                stampSegment (grid, line[i - 1] - origin, line[i] - origin);
-        }
+        stampAll ({ values.data(), w, h, spans.data(), limit, scale }, lines, mergeTolerance,
+                  [origin] (juce::Point<float> p) { return p - origin; });
     }
 
-    void DistanceField::addTransposed (const Polylines& lines)
+    void DistanceField::addTransposed (const Polylines& lines, float mergeTolerance)
     {
         const int w = area.getWidth(), h = area.getHeight();
 
@@ -627,17 +696,8 @@ namespace ui_core::glow
             transposed.assign (values.size(), farAway);
         columnSpans.assign ((size_t) w, { h, 0 });
 
-        const StampGrid grid { transposed.data(), h, w, columnSpans.data(), limit, scale };
-        const auto flip = [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); };
-
-        for (const auto& line : lines)
-        {
-            if (line.size() == 1)
-                stampSegment (grid, flip (line[0]), flip (line[0]));
-
-            for (size_t i = 1; i < line.size(); ++i)
-                stampSegment (grid, flip (line[i - 1]), flip (line[i]));
-        }
+        stampAll ({ transposed.data(), h, w, columnSpans.data(), limit, scale }, lines, mergeTolerance,
+                  [origin = area.getPosition().toFloat()] (juce::Point<float> p) { return juce::Point<float> (p.y - origin.y, p.x - origin.x); });
 
         // The box the batch reached, in area coordinates.
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
@@ -1385,31 +1445,39 @@ namespace ui_core::glow
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         const int w = data.width, h = data.height;
         const int rowBytes = w * 4;
-        scratch.resize ((size_t) (rowBytes * h));
 
-        for (int y = 0; y < h; ++y)
+        // The horizontal means of three rows at a time, in a ring that stays in the cache: row y's
+        // vertical mean is written once rows y - 1 to y + 1 are in it, and row y + 1 is read from the
+        // image before row y + 1 is written.
+        scratch.resize ((size_t) (rowBytes * 3));
+        auto slot = [&] (int y) { return scratch.data() + (size_t) ((y % 3) * rowBytes); };
+
+        auto across = [&] (int y)
         {
             const std::uint8_t* row = data.getLinePointer (y);
-            std::uint8_t* out = scratch.data() + (size_t) (y * rowBytes);
+            std::uint8_t* out = slot (y);
 
             if (w == 1)
             {
                 std::memcpy (out, row, 4);
-                continue;
+                return;
             }
 
             // Edge pixels repeat themselves as their missing neighbour.
             meanOfThree (row, row, row + 4, out, 4);
             meanOfThree (row + rowBytes - 8, row + rowBytes - 4, row + rowBytes - 4, out + rowBytes - 4, 4);
             meanOfThree (row, row + 4, row + 8, out + 4, rowBytes - 8);
-        }
+        };
+
+        if (h > 0)
+            across (0);
 
         for (int y = 0; y < h; ++y)
         {
-            const std::uint8_t* above = scratch.data() + (size_t) (std::max (y - 1, 0) * rowBytes);
-            const std::uint8_t* here = scratch.data() + (size_t) (y * rowBytes);
-            const std::uint8_t* below = scratch.data() + (size_t) (std::min (y + 1, h - 1) * rowBytes);
-            meanOfThree (above, here, below, data.getLinePointer (y), rowBytes);
+            if (y + 1 < h)
+                across (y + 1);
+
+            meanOfThree (slot (std::max (y - 1, 0)), slot (y), slot (std::min (y + 1, h - 1)), data.getLinePointer (y), rowBytes);
         }
     }
 

@@ -35,7 +35,9 @@ namespace ui_core::glow
         static constexpr std::uint16_t farAway = 32767;
 
         void reset (juce::Rectangle<int> area, float maxDistance, float indexScale);
-        void add (const Polylines& lines);
+        // With a merge tolerance, a segment is left out where the field already lies within that
+        // distance of it (in field pixels): a trace that retraces itself costs about one pass.
+        void add (const Polylines& lines, float mergeTolerance = 0.0f);
 
         juce::Rectangle<int> getArea() const noexcept { return area; }
         float getIndexScale() const noexcept { return scale; }
@@ -44,7 +46,7 @@ namespace ui_core::glow
         std::pair<int, int> span (int y) const noexcept { return spans[(size_t) y]; }
 
     private:
-        void addTransposed (const Polylines& lines);
+        void addTransposed (const Polylines& lines, float mergeTolerance);
 
         juce::Rectangle<int> area;
         float limit = 0.0f, scale = 1.0f;

@@ -17,6 +17,10 @@ namespace ui_core
         // Flattening tolerance for the rasteriser, in pixels: well below what the eye resolves.
         constexpr float glowFlatness = 0.1f;
 
+        // Segments of a trace that lie within this distance (in pixels) of what the trace already
+        // drew are left out of its distance fields: invisible, and a retraced curve costs one pass.
+        constexpr float retraceTolerance = 0.125f;
+
         // Steps one paint makes at most, however many it was owed (a late paint does not stall).
         constexpr int maxPendingSteps = 4;
 
@@ -642,7 +646,7 @@ namespace ui_core
             || cache.fieldScale != cache.strokes.indexScale())
         {
             cache.field.reset (area, cache.strokes.reach(), cache.strokes.indexScale());
-            cache.field.add (cache.lines);
+            cache.field.add (cache.lines, mergeTolerance());
             cache.hasField = true;
             cache.fieldArea = area;
             cache.fieldReach = cache.strokes.reach();
@@ -650,6 +654,12 @@ namespace ui_core
         }
 
         cache.strokes.compositeOver (frame, {}, cache.field);
+    }
+
+    float WaveformVisualizer::mergeTolerance() const noexcept
+    {
+        // A trace over time moves on with every sample and never retraces: nothing to merge.
+        return timeMode ? 0.0f : retraceTolerance;
     }
 
     void WaveformVisualizer::strokePaths (juce::Graphics& g)
@@ -751,7 +761,7 @@ namespace ui_core
         }
 
         h.field.reset (image.getBounds(), reach, h.traceStroke.indexScale());
-        h.field.add (glow::transformed (lines, halfScaleTransform()));
+        h.field.add (glow::transformed (lines, halfScaleTransform()), mergeTolerance() * 0.5f);
         h.traceStroke.compositeOver (image, {}, h.field);
     }
 

@@ -184,6 +184,7 @@ namespace ui_core
         bool composeTraces (int steps);
         void strokeTrace (CachedPath&, const std::vector<glow::StrokeLayer>& layers);
         void strokePaths (juce::Graphics&);
+        float mergeTolerance() const noexcept;
 
         const glow::Polylines& pointLines();
         const glow::Polylines& timeLines (int which);

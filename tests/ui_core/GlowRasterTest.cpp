@@ -166,15 +166,44 @@ namespace
     }
 }
 
+namespace
+{
+    // A tone through a soft clip as the live X-Y plot shows it: about 48.1 samples per period,
+    // so every period retraces the curve from other points.
+    std::vector<juce::Point<float>> retracedCurve (int samples)
+    {
+        std::vector<juce::Point<float>> v;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float x = std::sin (2.0f * juce::MathConstants<float>::pi * (float) i / 48.14f);
+            v.push_back ({ 160.0f + 140.0f * x, 60.0f - 45.0f * std::tanh (2.0f * x) });
+        }
+        return v;
+    }
+}
+
 TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
 {
-    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach; };
+    // With a merge tolerance, segments that lie along what the field already holds may be left
+    // out: every index then stands for a distance up to the tolerance farther than the true one,
+    // never nearer. What no earlier segment covers (a new stretch, a separate line) keeps its
+    // exact distances.
+    auto retracedThenElsewhere = retracedCurve (1024);
+    retracedThenElsewhere.push_back ({ 160.0f, 110.0f });
+    retracedThenElsewhere.push_back ({ 300.0f, 5.0f });
+
+    struct Case { const char* name; glow::Polylines lines; juce::Rectangle<int> area; float reach, tolerance; };
     const Case cases[] = {
-        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f },
-        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f },
-        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f },
+        { "shallow wave and zigzag", { glow::roundedPolyline (sampleVertices(), 4.0f, 0.1f) }, { 0, 0, 320, 100 }, 6.2f, 0.0f },
+        { "dense trace (stamped column by column)", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 6.2f, 0.0f },
+        { "dense trace, offset area, narrow reach", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 20, -5, 250, 100 }, 1.1f, 0.0f },
         { "lone point and segments leaving the area", { { { 50.0f, 50.0f } }, { { -30.0f, 10.0f }, { 40.0f, 90.0f }, { 400.0f, 30.0f } } },
-          { 0, 0, 200, 100 }, 4.0f },
+          { 0, 0, 200, 100 }, 4.0f, 0.0f },
+        { "retraced curve, then a new stretch", { glow::roundedPolyline (retracedThenElsewhere, 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 2.3f, 0.125f },
+        { "retraced curve, wide reach", { glow::roundedPolyline (retracedCurve (1024), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 5.0f, 0.0625f },
+        { "retraced curve and a separate line", { glow::roundedPolyline (retracedCurve (400), 4.0f, 0.1f), { { 5.0f, 115.0f }, { 315.0f, 100.0f } } },
+          { 0, 0, 330, 120 }, 2.3f, 0.125f },
+        { "dense trace with a merge tolerance", { glow::roundedPolyline (denseTrace(), 4.0f, 0.1f) }, { 0, 0, 330, 120 }, 2.3f, 0.125f },
     };
 
     withEachVectorWidth ([&]
@@ -190,11 +219,13 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
         for (int round = 0; round < 2; ++round)
         {
             field.reset (c.area, stack.reach(), stack.indexScale());
-            field.add (c.lines);
+            field.add (c.lines, c.tolerance);
         }
 
+        // In index units (squared distance times the scale), one of rounding either way.
         const double scale = field.getIndexScale();
-        int worst = 0;
+        const auto indexAt = [scale] (double distance) { return (int) std::lround (distance * distance * scale); };
+        int nearer = 0, farther = 0, moved = 0;
         for (int y = 0; y < c.area.getHeight(); ++y)
             for (int x = 0; x < c.area.getWidth(); ++x)
             {
@@ -202,18 +233,23 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
                 const int index = field.row (y)[x];
                 const bool inSpan = x >= field.span (y).first && x < field.span (y).second;
 
-                if (d < stack.reach())
+                if (d + c.tolerance < stack.reach())
                 {
                     ASSERT_TRUE (inSpan) << x << ", " << y;
-                    worst = std::max (worst, std::abs (index - (int) std::lround (d * d * scale)));
+                    nearer = std::max (nearer, indexAt (d) - index);
+                    farther = std::max (farther, index - indexAt (d + c.tolerance));
+                    moved += index > indexAt (d) + 1 ? 1 : 0;
                 }
-                else if (inSpan)
+                else if (inSpan && d >= stack.reach())
                 {
                     ASSERT_GE (index, (int) (stack.reach() * stack.reach() * scale) - 1) << x << ", " << y;
                 }
             }
 
-        EXPECT_LE (worst, 1);
+        EXPECT_LE (nearer, 1);
+        EXPECT_LE (farther, 1);
+        if (juce::String (c.name).startsWith ("retraced"))
+            EXPECT_GT (moved, 0) << "no retrace was left out";
     }
     });
 }
