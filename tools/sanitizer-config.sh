@@ -9,6 +9,10 @@ configure_sanitizer_build() {
     if [ "$kind" = address ]; then
         compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTARNWELL_FUZZ=ON)
         debug=-gline-tables-only
+        # A folder configured with another compiler (GCC made this build before) starts afresh.
+        if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' "$dir/CMakeCache.txt"; then
+            rm -rf "$dir"
+        fi
     fi
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_SANITIZE="$kind" \
         "${compilers[@]}" \

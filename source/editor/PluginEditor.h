@@ -103,7 +103,10 @@ public:
     // Runs one tick of the 50 ms timer at once (tools and tests drive it directly).
     void runTimerTick() { timerCallback(); }
 
+    // The editor's own processor, typed (the base class keeps it as a plain AudioProcessor).
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     PluginAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 private:
     unsigned int gridStrength = 0;

@@ -842,6 +842,8 @@ namespace ui_core::glow
             const __m128i reach8 = _mm_set1_epi16 ((short) reachIndex);
             const __m256i full = _mm256_set1_epi16 (256);
             constexpr int a = juce::PixelARGB::indexA;
+            // Gathered as 32-bit words (the pixels are packed, so the compiler wants it said).
+            const void* const tableWords = table;
 
             for (; x + 8 <= xEnd; x += 8)
             {
@@ -850,7 +852,7 @@ namespace ui_core::glow
                     continue;
 
                 const __m256i at = _mm256_cvtepu16_epi32 (_mm_min_epu16 (group, reach8));
-                const __m256i colours = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
+                const __m256i colours = _mm256_i32gather_epi32 (static_cast<const int*> (tableWords), at, 4);
                 const __m256i c0 = _mm256_cvtepu8_epi16 (_mm256_castsi256_si128 (colours));
                 const __m256i c1 = _mm256_cvtepu8_epi16 (_mm256_extracti128_si256 (colours, 1));
                 const __m256i a0 = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (c0, _MM_SHUFFLE (a, a, a, a)), _MM_SHUFFLE (a, a, a, a));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <functional>
 #include <sstream>
 #include <sys/wait.h>
@@ -250,10 +251,11 @@ TEST_F (FitCommandTest, EveryErrorIsOneLineAndWritesNothing)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (juce::File (promising).loadFileAsData (bytes));
         const auto* begin = static_cast<const char*> (bytes.getData());
-        const auto* id = std::search (begin, begin + bytes.getSize(), "data", "data" + 4);
+        const std::string_view tag ("data");
+        const auto* id = std::search (begin, begin + bytes.getSize(), tag.begin(), tag.end());
         ASSERT_NE (id, begin + bytes.getSize());
         const auto claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x7ffffff0); // the size after the id
-        bytes.copyFrom (&claimed, (size_t) (id - begin) + 4, sizeof (claimed));
+        bytes.copyFrom (&claimed, (int) (id - begin) + 4, sizeof (claimed));
         ASSERT_TRUE (juce::File (promising).replaceWithData (bytes.getData(), bytes.getSize()));
     }
 

@@ -32,11 +32,14 @@ void* operator new (std::size_t size)
 
 // The deletes stay out of line: inlined into a caller, GCC sees free() on memory that came
 // from operator new and, not knowing that this operator new is ours and uses malloc, warns.
+// clang asks for prototypes of replacements its <new> declares with other attributes.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wmissing-prototypes")
 void* operator new[] (std::size_t size) { return operator new (size); }
 [[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {

@@ -249,7 +249,9 @@ TEST (GlowRaster, DistanceFieldHoldsTheTrueDistanceWithinReach)
         EXPECT_LE (nearer, 1);
         EXPECT_LE (farther, 1);
         if (juce::String (c.name).startsWith ("retraced"))
+        {
             EXPECT_GT (moved, 0) << "no retrace was left out";
+        }
     }
     });
 }

@@ -207,7 +207,7 @@ AudioData readAudioStream (std::unique_ptr<juce::InputStream> stream, const std:
         juce::MemoryBlock bytes;
         stream->readIntoMemoryBlock (bytes);
         for (const auto at : unreadChunks)
-            bytes.copyFrom ("skip", (size_t) at, 4);
+            bytes.copyFrom ("skip", (int) at, 4);
         stream = std::make_unique<juce::MemoryInputStream> (std::move (bytes));
     }
 
