@@ -42,8 +42,10 @@ test: test-release test-sanitizers test-fuzz
 test-deps:
 	@bash tools/install-deps.sh --test
 
+# One X server for the whole run. -noreset: Xvfb otherwise resets whenever its last client
+# leaves, and a suite connecting at that moment loses its connection (and dies of SIGPIPE).
 test-release: test-deps build
-	@cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS)
 
 test-sanitizers: test-tsan test-asan
 
