@@ -782,6 +782,11 @@ namespace ui_core::glow
         return reach;
     }
 
+    float StrokeStack::indexScaleFor (float reach) noexcept
+    {
+        return std::min (64.0f, 32000.0f / std::max (reach * reach, 1.0f));
+    }
+
     void StrokeStack::build (const std::vector<StrokeLayer>& layers, float minimumReach)
     {
         const auto same = [] (const StrokeLayer& x, const StrokeLayer& y) { return x.halfWidth == y.halfWidth && x.colour == y.colour; };
@@ -796,7 +801,7 @@ namespace ui_core::glow
 
         // Indexed by the squared distance, as the field holds it, so lookups need no square root:
         // 64 steps per square pixel, fewer only for reaches too wide for 16-bit indices.
-        scale = std::min (64.0f, 32000.0f / std::max (maxDistance * maxDistance, 1.0f));
+        scale = indexScaleFor (maxDistance);
         const int entries = (int) std::ceil (maxDistance * maxDistance * scale) + 2;
         table.assign ((size_t) entries, juce::PixelARGB (0, 0, 0, 0));
 

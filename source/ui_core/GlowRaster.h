@@ -75,6 +75,8 @@ namespace ui_core::glow
         static float reachOf (const std::vector<StrokeLayer>& layers) noexcept;
         // The distance field's index scale this stack is tabulated for.
         float indexScale() const noexcept { return scale; }
+        // The index scale of a stack tabulated out to reach.
+        static float indexScaleFor (float reach) noexcept;
 
         // Composites the stack over the image, whose top-left pixel sits at imageOrigin in the
         // field's coordinates. The field must use indexScale().

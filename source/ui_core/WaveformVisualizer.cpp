@@ -748,17 +748,14 @@ namespace ui_core
     {
         // Stroked through the half-scale transform: half the width in image pixels. The field
         // reaches as far as the halo, which is then drawn from it too.
+        // Reaches wide enough to need a coarser index scale: tabulated alike. Decided before
+        // building, so that a stack cached from the last step is not built twice over.
         const std::vector<glow::StrokeLayer> stroke { { width * 0.25f, colour } };
-        h.traceStroke.build (stroke);
-        h.halo.build (halo);
-
-        // Reaches wide enough to need a coarser index scale: tabulated alike.
-        const float reach = std::max (h.traceStroke.reach(), h.halo.reach());
-        if (h.traceStroke.indexScale() != h.halo.indexScale())
-        {
-            h.traceStroke.build (stroke, reach);
-            h.halo.build (halo, reach);
-        }
+        const float strokeReach = glow::StrokeStack::reachOf (stroke), haloReach = glow::StrokeStack::reachOf (halo);
+        const float reach = std::max (strokeReach, haloReach);
+        const bool alike = glow::StrokeStack::indexScaleFor (strokeReach) != glow::StrokeStack::indexScaleFor (haloReach);
+        h.traceStroke.build (stroke, alike ? reach : 0.0f);
+        h.halo.build (halo, alike ? reach : 0.0f);
 
         h.field.reset (image.getBounds(), reach, h.traceStroke.indexScale());
         h.field.add (glow::transformed (lines, halfScaleTransform()), mergeTolerance() * 0.5f);
